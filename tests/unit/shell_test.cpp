@@ -1,0 +1,38 @@
+#include "shell.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+using namespace zept;
+
+TEST(Shell, QuotedWordsReachTheCommandUnchanged) {
+  test::TempDir dir;
+  const char* words[] = {"plain", "two words", "it's", "$(touch pwned)", "`id`", "a;b|c&d",
+                         "*", "\\back\\", "\"dq\"", "new\nline", ""};
+  for (const char* word : words) {
+    std::string out = dir / "out";
+    int rc = run_shell("printf '%s' " + shell_quote(word) + " > " + shell_quote(out));
+    EXPECT_EQ(rc, 0) << word;
+    EXPECT_EQ(test::read_file(out), word);
+  }
+  EXPECT_FALSE(test::path_exists("pwned"));
+}
+
+TEST(Shell, JoinQuotesEveryWordAndStatusesAreDecoded) {
+  EXPECT_EQ(shell_join({"mv", "-f", "a b", "c"}), "'mv' '-f' 'a b' 'c'");
+  EXPECT_EQ(run_shell("exit 3"), 3);
+  EXPECT_EQ(run_shell("kill -9 $$"), 128 + 9);
+  EXPECT_EQ(run_shell(std::string("true\0rm -rf x", 13)), -1);
+  EXPECT_EQ(run_program({"/bin/sh", "-c", "exit 4"}), 4);
+  EXPECT_EQ(run_program({"/no/such/program"}), -1);
+  EXPECT_EQ(run_program({}), -1);
+}
+
+TEST(Shell, CommandsRunInTheCLocale) {
+  use_c_locale();
+  test::TempDir dir;
+  std::string out = dir / "locale";
+  ASSERT_EQ(run_shell("echo \"$LC_ALL\" > " + shell_quote(out)), 0);
+  EXPECT_EQ(test::read_file(out), "C\n");
+}
