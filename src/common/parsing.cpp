@@ -111,7 +111,7 @@ int get_config_value(const char* path, const char* key, char* out, int size) {
     std::string_view value;
     if (end != std::string::npos) value = std::string_view(line).substr(end + 1);
     size_t length = std::min(value.size(), static_cast<size_t>(size - 1));
-    std::memcpy(out, value.data(), length);
+    if (length > 0) std::memcpy(out, value.data(), length);
     out[length] = '\0';
     return 0;
   }

@@ -67,6 +67,7 @@ TEST(UnitRootContract, AProgramWithARootTouchesOnlyItsRoot) {
   test::TempDir trace_dir;
   std::string trace = trace_dir / "trace";
   auto env = root.env();
+  env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot run under ptrace
   auto result = test::run({"strace", "-f", "-qq", "-s", "4096", "-o", trace,
                            test::test_bin_dir() + "/contract_probe", "unit-work"},
                           env);
