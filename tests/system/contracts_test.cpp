@@ -156,3 +156,15 @@ TEST(SandboxContract, ProcessesLeftRunningEndWithTheSandbox) {
     return check.out == "0\n";
   }));
 }
+
+TEST(DemoContract, DemoStartsAUnitAndSaysWhereToLook) {
+  test::TempDir dir;
+  std::string root = dir / "demo";
+  auto result = test::run({test::source_dir() + "/scripts/demo", "--for", "1", root},
+                          {{"ZEPT_BIN_DIR", test::bin_dir()}}, std::chrono::seconds(60));
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("zept demo unit in " + root), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("logs:"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(root + "/var/config"));
+  EXPECT_FALSE(fs::exists(root + "/var/run/demo.pid"));
+}
