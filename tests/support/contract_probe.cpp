@@ -2,6 +2,7 @@
 // contract tests:
 //   contract_probe unit-work          files, database, socket and log under the root
 //   contract_probe unit-path PATH     prints the host path of a unit path
+//   contract_probe route NAME         the gateway cli_get_route() finds
 //   contract_probe log IDENT TEXT [N] N lines (default 1) at LOG_LOCAL0 | LOG_INFO
 //   contract_probe sleep SECONDS      a scaled wait
 //   contract_probe bind-udp PORT SECONDS   bind 127.0.0.1:PORT and hold it
@@ -59,6 +60,12 @@ int main(int argc, char** argv) {
   use_c_locale();
   std::string command = argc > 1 ? argv[1] : "";
   if (command == "unit-work") return unit_work();
+  if (command == "route" && argc == 3) {
+    std::string gateway;
+    if (!cli_get_route(argv[2], gateway)) return 1;
+    std::printf("%s\n", gateway.c_str());
+    return 0;
+  }
   if (command == "unit-path" && argc == 3) {
     std::printf("%s\n", unit_path(argv[2]).c_str());
     return 0;

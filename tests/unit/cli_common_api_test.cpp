@@ -284,3 +284,42 @@ TEST_F(CliFiles, LongLinesAreKeptWhole) {
   EXPECT_EQ(cli_get_key_value(path, "big", value), 1);
   EXPECT_EQ(value, long_value);
 }
+
+TEST_F(CliFiles, EmptyArgumentsAreRefusedWithoutTouchingFiles) {
+  std::string path = file("conf");
+  write_file(path, "a=1\n");
+  std::string value = "unchanged";
+  EXPECT_EQ(cli_set_key_value("", "a", "1"), 0);
+  EXPECT_EQ(cli_set_key_value(path, "", "1"), 0);
+  EXPECT_EQ(cli_get_key_value("", "a", value), 0);
+  EXPECT_EQ(cli_get_option_value(path, "", value), 0);
+  EXPECT_EQ(value, "unchanged");
+  EXPECT_EQ(cli_write_to_options_file("", "k", std::nullopt, 0), "ERROR");
+  EXPECT_EQ(cli_write_to_options_file(path, "", std::nullopt, 0), "ERROR");
+  EXPECT_EQ(cli_add_line("", "x"), 0);
+  EXPECT_EQ(cli_line_exists("", "x"), 0);
+  EXPECT_EQ(cli_remove_line("", "x"), 0);
+  EXPECT_EQ(cli_remove_once("", "x"), 0);
+  EXPECT_EQ(string_search_and_replace("", "a", "b", ":"), -1);
+  EXPECT_EQ(string_search_and_replace(path, "", "b", ":"), 0);
+  EXPECT_EQ(cli_field_matches("a", FieldFileDescription{path, "=", 0, '\0', '\0'}), 0);
+  EXPECT_EQ(cli_field_matches("a", FieldFileDescription{path, "", 1, '\0', '\0'}), 0);
+  EXPECT_EQ(cli_get_interface_field("", "eth0", 'i'), "ERROR");
+  EXPECT_EQ(read_file(path), "a=1\n");
+}
+
+// The routes file is a fixed unit path, so the probe reads it inside a root.
+TEST(CliRoutes, GetRouteMatchesTheSecondWord) {
+  TempDir root;
+  std::filesystem::create_directories(root / "var/config");
+  write_file(root / "var/config/routes",
+             "net 10.1.0.0 192.168.1.1\nnet eth0 192.168.1.254\nhost eth1\nnet eth1 10.0.0.1\n");
+  auto route = [&](const char* name) {
+    return test::run({test::test_bin_dir() + "/contract_probe", "route", name},
+                     {{"ZEPT_ROOT", root.path()}});
+  };
+  EXPECT_EQ(route("eth0").out, "192.168.1.254\n");
+  EXPECT_EQ(route("eth1").out, "10.0.0.1\n");
+  EXPECT_EQ(route("eth9").status, 1);
+  EXPECT_EQ(route("net").status, 1);
+}
