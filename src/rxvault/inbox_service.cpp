@@ -1,0 +1,59 @@
+#include "inbox_service.h"
+
+#include <cstdio>
+
+#include "diagnostics.h"
+#include "inbox_counts.h"
+#include "system_log.h"
+#include "time_scale.h"
+
+namespace zept::rxvault {
+namespace {
+
+constexpr const char* kSource = "utilities";
+constexpr int kDuplicateCheckRepeats = 3;
+
+}  // namespace
+
+AddResult InboxService::add_to_table(const InboxMessage& message) {
+  store.trim_if_too_large();
+
+  // The text is bound as it is; the length rule is the one the inbox has
+  // always applied to the texts it stores.
+  if (message.text.empty() || message.text.size() > kMaxStoredText) {
+    log_text(LOG_ERR, "Error escaping sms text");
+    return AddResult::bad_text;
+  }
+
+  int exists = store.message_exists(message);
+  for (int repeat = 0; exists < 0 && repeat < kDuplicateCheckRepeats; ++repeat) {
+    if (before_duplicate_retry) before_duplicate_retry();
+    scaled_sleep(duplicate_retry_wait);
+    exists = store.message_exists(message);
+  }
+  if (exists < 0) {
+    const char* text = "Error while checking if message already exists. Adding message anyways.";
+    std::fprintf(stderr, "%s\n", text);
+    debug_log(kSource, "add_to_table", text);
+  } else if (exists > 0) {
+    log_text(LOG_INFO, "Duplicate incoming message. Already exists in inbox.");
+    return AddResult::duplicate;
+  }
+
+  if (!store.insert(message, push_on ? "1" : "0")) return AddResult::failed;
+  if (push_on) {
+    undelivered.check_size();
+    undelivered.insert(message);
+  }
+  int modem_number = message.modem + 1;
+  update_inbox_count(modem_number, store.count_for_modem(modem_number));
+  if (push_on) push->deliver_unread();
+  return AddResult::stored;
+}
+
+void InboxService::clear_modem(int modem_number) {
+  store.clear(modem_number);
+  update_inbox_count(modem_number, store.count_for_modem(modem_number));
+}
+
+}  // namespace zept::rxvault

@@ -1,0 +1,309 @@
+#include "recv_api.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "diagnostics.h"
+#include "parsing.h"
+
+namespace zept::rxvault {
+namespace {
+
+constexpr const char* kSource = "rxvault";
+constexpr std::string_view kEncodedSet = "\"$&+,/:;=?@ <>#%{}|[]\\^~`";
+constexpr const char* kProduct = "Telvora Zept/1.41";
+constexpr const char* kNilTimeTo = "23:59:00";
+constexpr size_t kXmlEntryAllowance = 205;
+constexpr size_t kLineEntryAllowance = 20;
+
+// Splits at runs of '^' and '|'; empty fields do not exist.
+std::vector<std::string_view> split_request_fields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == '^' || text[i] == '|')) ++i;
+    size_t start = i;
+    while (i < text.size() && text[i] != '^' && text[i] != '|') ++i;
+    if (i > start) fields.push_back(text.substr(start, i - start));
+  }
+  return fields;
+}
+
+std::optional<std::string> filter_value(std::string_view field) {
+  if (field == "Nil") return std::nullopt;
+  return std::string(field);
+}
+
+bool all_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+const char* encoding_flag(const std::string& enc_type) {
+  if (enc_type.empty() || enc_type == "0") return "ASCII";
+  if (enc_type == "1") return "Extended ASCII";
+  if (enc_type == "2") return "Unicode";
+  return "";
+}
+
+// The filter's statement is fixed: a Nil field binds NULL and drops its
+// condition, so no request text ever becomes part of SQL.
+constexpr const char* kFilterCondition =
+    " where status='0' and (?1 is null or number=?1) and (?2 is null or iDate>=?2) and "
+    "iDate<=?3 and (?4 is null or iTime>=?4) and iTime<=?5 and (?6 is null or sms_txt=?6)";
+
+SqlValue bound(const std::optional<std::string>& value) {
+  if (!value) return nullptr;
+  return std::string_view(*value);
+}
+
+}  // namespace
+
+std::optional<RecvApiRequest> parse_recvapi_request(std::string_view text) {
+  RecvApiRequest request;
+  if (text.starts_with("tcp^|^")) {
+    request.presentation = Presentation::line;
+    text.remove_prefix(6);
+  } else if (text.starts_with("http^|^")) {
+    request.presentation = Presentation::xml;
+    text.remove_prefix(7);
+  }
+  size_t needed;
+  if (text.starts_with("querycount^|^")) {
+    request.kind = RecvApiRequest::Kind::querycount;
+    text.remove_prefix(13);
+    needed = 6;
+  } else if (text.starts_with("recvmsg^|^")) {
+    request.kind = RecvApiRequest::Kind::recvmsg;
+    text.remove_prefix(10);
+    needed = 7;
+  } else {
+    return std::nullopt;
+  }
+  std::vector<std::string_view> fields = split_request_fields(text);
+  if (fields.size() < needed) return std::nullopt;
+  size_t next = 0;
+  if (request.kind == RecvApiRequest::Kind::recvmsg) {
+    std::string_view maximum = fields[next++];
+    if (maximum != "Nil") {
+      if (!all_digits(maximum) || maximum.size() > 9) return std::nullopt;
+      request.maximum = std::stoll(std::string(maximum));
+    }
+  }
+  request.filter.number = filter_value(fields[next++]);
+  request.filter.date_from = filter_value(fields[next++]);
+  request.filter.date_to = filter_value(fields[next++]);
+  request.filter.time_from = filter_value(fields[next++]);
+  request.filter.time_to = filter_value(fields[next++]);
+  request.filter.text = filter_value(fields[next++]);
+  return request;
+}
+
+std::string xml_encode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (std::isspace(byte) || kEncodedSet.find(c) != std::string_view::npos) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", byte);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string answer_header(Presentation form, bool response_end, bool unread_available,
+                          int count) {
+  if (count < 0) count = 0;
+  if (count > 99) count = 99;
+  char header[160];
+  if (form == Presentation::xml)
+    std::snprintf(header, sizeof header,
+                  "<Response_End>%d</Response_End>\r\n<Unread_Available>%d</Unread_Available>\r\n"
+                  "<Msg_Count>%02d</Msg_Count>\r\n",
+                  response_end ? 1 : 0, unread_available ? 1 : 0, count);
+  else
+    std::snprintf(header, sizeof header, "From: %s\r\n%d\r\n%d\r\n%02d\r\n", kProduct,
+                  response_end ? 1 : 0, unread_available ? 1 : 0, count);
+  return header;
+}
+
+std::string inbox_today() {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char date[16];
+  std::strftime(date, sizeof date, "%y/%m/%d", &local);
+  return date;
+}
+
+std::string read_own_number(int modem_number) {
+  if (modem_number < 1 || modem_number > 8) return "";
+  char path[64];
+  std::snprintf(path, sizeof path, "/var/config/mdm%d_initstrings", modem_number - 1);
+  std::string value;
+  if (get_config_value(path, "sim_number", value) != 0) return "";
+  return value;
+}
+
+void RecvApi::handle(std::string_view text, const AnswerSender& send) {
+  std::optional<RecvApiRequest> request = parse_recvapi_request(text);
+  if (!request) {
+    debug_log(kSource, "process_request", "Unknown receive interface request ignored.");
+    return;
+  }
+  if (request->presentation) presentation_ = *request->presentation;
+  std::string today = inbox_today();
+  if (request->kind == RecvApiRequest::Kind::querycount) {
+    std::string answer = "Count:" + std::to_string(unread_count(request->filter, today));
+    send(kAnswerLast, answer, true);
+  } else {
+    read_inbox(request->filter, request->maximum, today, send);
+  }
+}
+
+int64_t RecvApi::unread_count(const RecvFilter& filter, const std::string& today) {
+  std::string date_to = filter.date_to.value_or(today);
+  std::string time_to = filter.time_to.value_or(kNilTimeTo);
+  int64_t count = 0;
+  int rc = db_.run(std::string("select count(*) from inbox") + kFilterCondition,
+                   {bound(filter.number), bound(filter.date_from), std::string_view(date_to),
+                    bound(filter.time_from), std::string_view(time_to), bound(filter.text)},
+                   [&](Statement& row) {
+                     count = row.column_int(0);
+                     return false;
+                   });
+  if (rc != SQLITE_OK) print_sql_error(kSource, __LINE__, "unread_count", db_.error_message());
+  return count;
+}
+
+std::vector<RecvApi::Row> RecvApi::select_unread(const RecvFilter& filter,
+                                                 std::optional<int64_t> maximum,
+                                                 const std::string& today) {
+  std::string date_to = filter.date_to.value_or(today);
+  std::string time_to = filter.time_to.value_or(kNilTimeTo);
+  std::vector<Row> rows;
+  int rc = db_.run(
+      std::string("select rowid, modem_index, number, iDate, iTime, sms_txt, enc_type from inbox") +
+          kFilterCondition + " order by rowid limit ?7",
+      {bound(filter.number), bound(filter.date_from), std::string_view(date_to),
+       bound(filter.time_from), std::string_view(time_to), bound(filter.text),
+       int64_t{maximum.value_or(-1)}},
+      [&](Statement& statement) {
+        Row row;
+        row.rowid = statement.column_int(0);
+        row.modem = statement.column_text(1);
+        row.number = statement.column_text(2);
+        row.date = statement.column_text(3);
+        row.time = statement.column_text(4);
+        row.text = statement.column_text(5);
+        row.enc_type = statement.column_text(6);
+        rows.push_back(std::move(row));
+        return true;
+      });
+  if (rc != SQLITE_OK) print_sql_error(kSource, __LINE__, "read_inbox", db_.error_message());
+  return rows;
+}
+
+std::string RecvApi::entry_text(const Row& row, int index,
+                                std::map<std::string, std::string>& owns) {
+  auto known = owns.find(row.modem);
+  if (known == owns.end()) {
+    int modem_number = all_digits(row.modem) && row.modem.size() < 3 ? std::stoi(row.modem) : 0;
+    std::string own = own_number_ ? own_number_(modem_number) : read_own_number(modem_number);
+    known = owns.emplace(row.modem, own).first;
+  }
+  std::string n = std::to_string(index);
+  std::string entry;
+  if (presentation_ == Presentation::xml) {
+    entry.append("<MessageNotification>\r\n<Message_Index>").append(n).append("</Message_Index>\r\n");
+    entry.append("<ModemNumber>").append(row.modem).append(":").append(known->second);
+    entry.append("</ModemNumber>\r\n<SenderNumber>").append(row.number);
+    entry.append("</SenderNumber>\r\n<Date>").append(row.date).append("</Date>\r\n<Time>");
+    entry.append(row.time).append("</Time>\r\n<EncodingFlag>").append(encoding_flag(row.enc_type));
+    entry.append("</EncodingFlag>\r\n<Message>").append(xml_encode(row.text));
+    entry.append("</Message>\r\n</MessageNotification>\r\n");
+  } else {
+    entry.append("Msg_index_").append(n).append("\r\n");
+    entry.append(row.number).append("\r\n").append(row.date).append("\r\n");
+    entry.append(row.time).append("\r\n").append(encoding_flag(row.enc_type)).append("\r\n");
+    entry.append(row.text).append("\r\n");
+  }
+  return entry;
+}
+
+bool RecvApi::mark_read(const std::vector<int64_t>& rowids) {
+  if (rowids.empty()) return true;
+  db_.exec("begin");
+  bool ok = true;
+  for (int64_t rowid : rowids) {
+    if (db_.run("update inbox set status='1' where rowid=?", {rowid}) != SQLITE_OK) {
+      print_sql_error(kSource, __LINE__, "read_inbox", db_.error_message());
+      ok = false;
+    }
+  }
+  if (db_.exec("commit") != SQLITE_OK) {
+    print_sql_error(kSource, __LINE__, "read_inbox", db_.error_message());
+    db_.exec("rollback");
+    ok = false;
+  }
+  return ok;
+}
+
+int RecvApi::read_inbox(const RecvFilter& filter, std::optional<int64_t> maximum,
+                        const std::string& today, const AnswerSender& send) {
+  std::vector<Row> rows = select_unread(filter, maximum, today);
+  std::map<std::string, std::string> owns;
+  size_t allowance =
+      presentation_ == Presentation::xml ? kXmlEntryAllowance : kLineEntryAllowance;
+  std::string header_now = answer_header(presentation_, false, false, 0);
+  std::string entries;
+  std::vector<int64_t> in_answer;
+  int sent_rows = 0;
+  bool appended_any = false;
+
+  auto flush = [&](bool last) {
+    std::string answer = answer_header(presentation_, last, last ? appended_any : true,
+                                       static_cast<int>(in_answer.size()));
+    answer += entries;
+    if (!send(last ? kAnswerLast : kAnswerPartial, answer, false)) return false;
+    // Only rows that reached the client count as read.
+    mark_read(in_answer);
+    sent_rows += static_cast<int>(in_answer.size());
+    entries.clear();
+    in_answer.clear();
+    return true;
+  };
+
+  for (const Row& row : rows) {
+    std::string entry = entry_text(row, static_cast<int>(in_answer.size()) + 1, owns);
+    std::string_view shown_text = row.text;
+    std::string encoded;
+    if (presentation_ == Presentation::xml) {
+      encoded = xml_encode(row.text);
+      shown_text = encoded;
+    }
+    size_t collected = header_now.size() + entries.size();
+    size_t estimate = row.number.size() + row.date.size() + row.time.size() + shown_text.size() +
+                      collected + allowance;
+    bool over = estimate > kAnswerSplitLimit || collected + entry.size() >= kAnswerBufferLimit;
+    if (over && !in_answer.empty()) {
+      if (!flush(false)) return sent_rows;
+      entry = entry_text(row, 1, owns);
+    }
+    entries += entry;
+    in_answer.push_back(row.rowid);
+    appended_any = true;
+  }
+  flush(true);
+  return sent_rows;
+}
+
+}  // namespace zept::rxvault

@@ -1,0 +1,69 @@
+#include "undelivered_queue.h"
+
+#include <cstdio>
+#include <string>
+
+#include "diagnostics.h"
+#include "parsing.h"
+
+namespace zept::rxvault {
+namespace {
+
+constexpr const char* kSource = "nonpolling_recv_api";
+
+}  // namespace
+
+UndeliveredQueue::UndeliveredQueue(long size_limit, int modem_count)
+    : size_limit_(size_limit), modem_count_(modem_count < 1 ? 1 : modem_count) {}
+
+int UndeliveredQueue::open() {
+  int rc = db_.open(kUndeliveredDbPath);
+  if (rc != SQLITE_OK) return rc;
+  char create[512];
+  std::snprintf(create, sizeof create, kUndeliveredCreateFormat, "undelivered");
+  if (db_.exec(create) != SQLITE_OK)
+    print_sql_error(kSource, __LINE__, "undelivered_table_init", db_.error_message());
+  return SQLITE_OK;
+}
+
+int64_t UndeliveredQueue::count() {
+  return db_.query_int("select count(*) from undelivered", {}, 0);
+}
+
+void UndeliveredQueue::check_size() {
+  long size = file_size(kUndeliveredDbPath);
+  long limit = size_limit_ * modem_count_;
+  debug_log(kSource, "undelivered_table_check_size",
+            "Undelivered Table size: " + std::to_string(size) +
+                ". Max Size: " + std::to_string(limit));
+  if (size < limit) return;
+  debug_log(kSource, "undelivered_table_check_size",
+            "Undelivered Table too large, deleting oldest entries.");
+  int64_t rows = count();
+  debug_log(kSource, "undelivered_table_get_count", "Undelivered Table Count=" + std::to_string(rows));
+  int64_t oldest = static_cast<int64_t>(static_cast<double>(rows) * 0.1);
+  if (oldest > 0 &&
+      db_.run("delete from undelivered where msg_key in (select msg_key from undelivered order "
+              "by iDate, iTime limit ?)",
+              {oldest}) != SQLITE_OK)
+    print_sql_error(kSource, __LINE__, "undelivered_table_check_size", db_.error_message());
+  if (db_.exec("VACUUM") != SQLITE_OK)
+    print_sql_error(kSource, __LINE__, "undelivered_table_check_size", db_.error_message());
+}
+
+bool UndeliveredQueue::insert(const InboxMessage& message) {
+  std::string modem = std::to_string(message.modem + 1);
+  int rc = db_.run(
+      "insert into undelivered (modem_index, number, iDate, iTime, sms_txt, status, enc_type) "
+      "values (?,?,?,?,?,?,?)",
+      {std::string_view(modem), std::string_view(message.sender), std::string_view(message.date),
+       std::string_view(message.time), std::string_view(message.text), std::string_view("1"),
+       std::string_view(message.enc_class)});
+  if (rc != SQLITE_OK) {
+    print_sql_error(kSource, __LINE__, "add_to_table", db_.error_message());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zept::rxvault
