@@ -1,0 +1,67 @@
+// txvault: the outbox store. Start-up, then one loop over its two sockets.
+#include <sys/select.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include "datagram.h"
+#include "outbox_schema.h"
+#include "requests.h"
+#include "shell.h"
+#include "startup.h"
+#include "system_log.h"
+
+using namespace txvault;
+
+namespace {
+
+// Reads one datagram and serves it; a failed read drops it.
+void serve_socket(ServeContext& context, int fd, Endpoint endpoint) {
+  zept::Datagram request;
+  if (zept::receive_datagram(fd, kRequestBufferSize, request, MSG_DONTWAIT) < 0) return;
+  serve_request(context, endpoint, request.text());
+}
+
+}  // namespace
+
+int main() {
+  zept::use_c_locale();
+  std::signal(SIGPIPE, SIG_IGN);
+  zept::log_open("txvault", LOG_DAEMON);
+
+  OutboxStore store;
+  if (int status = start_store(store); status != 0) return status;
+
+  zept::UniqueFd add_socket = zept::bind_unix_datagram(kAddSocket);
+  if (!add_socket) {
+    std::perror("debug: cannot bind /var/run/SQL_SMS");
+    return 1;
+  }
+  zept::UniqueFd page_socket = zept::bind_unix_datagram(kPageSocket);
+  if (!page_socket) {
+    std::perror("debug: cannot bind /var/run/SQL_HTML_CM");
+    return 1;
+  }
+  zept::log_text(LOG_INFO, "debug: txvault ready");
+
+  ServeContext context{store, page_socket.get()};
+  while (true) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(add_socket.get(), &readable);
+    FD_SET(page_socket.get(), &readable);
+    int highest = std::max(add_socket.get(), page_socket.get());
+    if (select(highest + 1, &readable, nullptr, nullptr, nullptr) < 0) {
+      if (errno == EINTR) continue;
+      std::perror("debug: select");
+      break;
+    }
+    // msgcore's socket first.
+    if (FD_ISSET(add_socket.get(), &readable)) serve_socket(context, add_socket.get(), Endpoint::add_socket);
+    if (FD_ISSET(page_socket.get(), &readable))
+      serve_socket(context, page_socket.get(), Endpoint::page_socket);
+  }
+  store.close();
+  return 1;
+}

@@ -1,0 +1,2 @@
+zept_unit_test(txvault_test txvault_record_test.cpp txvault_store_test.cpp txvault_startup_test.cpp
+               LIBS txvault_lib)
