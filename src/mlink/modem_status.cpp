@@ -1,0 +1,161 @@
+#define MLINK_UNIT "utilities"
+#include "modem_status.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "at_parsers.h"
+#include "diagnostics.h"
+#include "modem_line.h"
+#include "parsing.h"
+#include "reception.h"
+#include "send_queue.h"
+#include "time_scale.h"
+#include "transceiver.h"
+#include "unique_fd.h"
+#include "unit_path.h"
+
+namespace zept::mlink {
+
+namespace {
+
+struct Led {
+  int number;
+  int lower;  // on above this value (and below 50)
+  const char* name;
+};
+constexpr Led kLeds[] = {{7, 6, "SEVEN"}, {8, 14, "EIGHT"}, {9, 23, "NINE"}};
+constexpr int kLedUpper = 50;
+constexpr unsigned long kLedOn = 2;
+constexpr unsigned long kLedOff = 3;
+
+}  // namespace
+
+void toggle_gpio_pins(int value) {
+  // No LED device (as in a unit root): the LEDs are simply not shown.
+  UniqueFd led(::open(unit_path("/dev/ledman").c_str(), O_WRONLY | O_CLOEXEC));
+  if (!led) {
+    DIAG("Unable to open LED device");
+    return;
+  }
+  for (const Led& entry : kLeds) {
+    bool on = value > entry.lower && value < kLedUpper;
+    if (::ioctl(led.get(), on ? kLedOn : kLedOff, entry.number) < 0)
+      std::fprintf(stderr, "GPIO %s set to %s Failed\n", entry.name, on ? "ON" : "OFF");
+  }
+}
+
+void update_signal_strength(int fd) {
+  Transceiver& t = state();
+  DIAG("Update signal strength");
+  receive_new_sms();
+  if (write_command(fd, t.signal_command) != 0) return;
+  pause_unit(1);
+  std::string answer = read_now(fd);
+  if (answer.empty()) return;
+  live_recv(answer);
+  if (auto figure = signal_figure(answer, t.signal_command)) {
+    toggle_gpio_pins(*figure);
+    t.signal_value = std::to_string(*figure);
+  }
+  check_response_for_events(answer);
+}
+
+void update_sim_status(std::string_view text) {
+  Transceiver& t = state();
+  auto disable = [&](const char* report, const char* status) {
+    DIAG("Received a %s. Disabling the modem.", report);
+    set_modem_usable(false);
+    t.sim_status = status;
+    t.allow_send_start = monotonic_seconds();
+    t.modem_enabled = false;
+  };
+  if (text.find("+WIND: 0") != std::string_view::npos) disable("+WIND: 0", "Disabled - No SIM");
+  if (text.find("+WIND: 1") != std::string_view::npos) disable("+WIND: 1", "Disabled - SIM Inactive");
+  if (text.find("+WIND: 4") != std::string_view::npos) {
+    DIAG("Received a %s. Enabling the modem.", "+WIND: 4");
+    set_modem_usable(true);
+    t.sim_status = "Enabled";
+    t.modem_enabled = true;
+    issue_init_commands(t.ttyfd);
+    if (!t.pjb_sent) {
+      request_next_job();
+      t.pjb_sent = true;
+    }
+  }
+}
+
+void check_allow_send_timeout(int fd) {
+  Transceiver& t = state();
+  if (t.modem_enabled) return;
+  double elapsed = unit_seconds_since(t.allow_send_start);
+  if (elapsed >= 0 && elapsed <= 600) return;
+  if (elapsed > 600 && elapsed <= 1200) {
+    DIAG("allow send timed out. Calling resetmodem(ttyfd:%d) because select returned 0", fd);
+    resetmodem(fd, "AT+CFUN=0");
+  }
+  t.allow_send_start = monotonic_seconds();
+}
+
+std::string sms_stats_path() {
+  return "/var/run/sms_stats_modem" + std::to_string(state().modem_index);
+}
+
+void dump_sms_stats() {
+  Transceiver& t = state();
+  std::FILE* file = std::fopen(unit_path(sms_stats_path()).c_str(), "w");
+  if (!file) return;
+  std::fprintf(file, "sigVal=%s\nsmsCount=%d\nsend_rate=%d\nrecv_rate=%d\nsim_status=%s\n",
+               t.signal_value.c_str(), t.sms_count, t.send_rate, t.recv_rate, t.sim_status.c_str());
+  std::fclose(file);
+}
+
+void load_sms_stats() {
+  Transceiver& t = state();
+  std::string path = sms_stats_path();
+  std::string value;
+  if (get_config_value(path, "sigVal", value) == 0) t.signal_value = value.substr(0, 99);
+  if (get_config_value(path, "smsCount", value) == 0) t.sms_count = std::atoi(value.c_str());
+  if (get_config_value(path, "send_rate", value) == 0) t.send_rate = std::atoi(value.c_str());
+  if (get_config_value(path, "recv_rate", value) == 0) t.recv_rate = std::atoi(value.c_str());
+  if (get_config_value(path, "sim_status", value) == 0) t.sim_status = value.substr(0, 29);
+}
+
+void serve_stats_request() {
+  SignalEvents& events = signal_events();
+  if (!events.dump_stats) return;
+  events.dump_stats = 0;
+  dump_sms_stats();
+}
+
+void start_sig_strength_Timer() {
+  DIAG("Starting Signal Strength Timer");
+  scaled_setitimer(ITIMER_REAL, 180, 120);
+}
+
+void run_timer_ticks() {
+  Transceiver& t = state();
+  SignalEvents& events = signal_events();
+  while (events.timer_ticks > 0) {
+    events.timer_ticks = events.timer_ticks - 1;
+    DIAG("Signal Strength Handler");
+    t.tick_counter += 2;
+    SendQueueNode poll;
+    poll.reference = "/var/config/signal_strength";
+    poll.filename = poll.reference;
+    add_to_send_queue(poll);
+    if (t.tick_counter % 20 == 0) t.sweep_flag = true;
+    t.send_rate = t.period_sent / 2;
+    t.recv_rate = t.period_received / 2;
+    t.period_sent = 0;
+    t.period_received = 0;
+    t.period_failed = 0;
+  }
+}
+
+}  // namespace zept::mlink

@@ -1,0 +1,38 @@
+// Incoming messages: direct +CMT delivery, +CMTI notices read with +CMGR, and
+// the sweep of unread stored messages with +CMGL. Each becomes one SMSG
+// record for msgcore.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zept::mlink {
+
+// Dispatches the unsolicited events in any text read from the modem.
+void check_response_for_events(std::string_view text);
+
+void receive_new_sms();
+void read_all_sms_from_buffer(std::string_view text);
+void parse_CMT_message(std::string_view message);
+void CMGR_read_all_CMTI(std::string_view text);
+void CMTI_add_to_queue(int index);
+void CMTI_process_queue();
+void CMGR_read_message(int index);
+int CMGR_parse_message(std::string_view answer, std::string& sender);
+void process_rec_unread();
+void CMGL_read_all_stored_messages();
+void CMGL_parse_indexes(std::string_view text);
+int set_reading_location(int location);
+int check_store_location();
+void deletesms(int index);
+
+// Sends a text to msgcore on /var/run/UNIXSOCKET. 0, or -1.
+int sendmessagetomsgcore(std::string_view text);
+
+// A received text after the conversions its class and the modem's mode ask
+// for (hexadecimal pairs in "HEX" mode, code page 437 to Latin-1).
+std::string convert_cmt_text(const std::string& text, int message_class, int current_encoding);
+std::string convert_cmgr_text(const std::string& text, int message_class, int current_encoding,
+                              int charset_setting);
+
+}  // namespace zept::mlink

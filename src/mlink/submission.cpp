@@ -1,0 +1,636 @@
+#define MLINK_UNIT "mlink"
+#include "submission.h"
+
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+
+#include "at_parsers.h"
+#include "charset.h"
+#include "diagnostics.h"
+#include "job_file.h"
+#include "message_log.h"
+#include "modem_line.h"
+#include "modem_status.h"
+#include "parsing.h"
+#include "reception.h"
+#include "send_queue.h"
+#include "system_log.h"
+#include "time_scale.h"
+#include "transceiver.h"
+#include "unit_path.h"
+
+namespace zept::mlink {
+
+// ---- pure helpers ---------------------------------------------------------
+
+EncodingRule encoding_rule(int encoding) {
+  if (encoding == 0) return {160, 154};
+  if (encoding == 1) return {140, 134};
+  return {280, 256};
+}
+
+static std::string hex4(int value) {
+  char out[8];
+  std::snprintf(out, sizeof out, "%04x", static_cast<unsigned>(value) & 0xFFFF);
+  return out;
+}
+
+std::string span_header(int encoding, int part, int total) {
+  if (encoding == 0 || encoding == 1)
+    return "(" + std::to_string(part) + "of" + std::to_string(total) + ")";
+  return "0028" + hex4(part + 48) + "006F0066" + hex4(total + 48) + "0029";
+}
+
+std::string edit_number(std::string_view number) {
+  std::string edited;
+  for (char c : number) {
+    if (std::isdigit(static_cast<unsigned char>(c)))
+      edited.push_back(c);
+    else if (c == '+' && edited.empty())
+      edited.push_back(c);
+  }
+  return edited;
+}
+
+int count_digits(std::string_view number) {
+  int digits = 0;
+  for (char c : number)
+    if (std::isdigit(static_cast<unsigned char>(c))) ++digits;
+  return digits;
+}
+
+std::string mung_text(std::string text, const std::string* mung_value) {
+  if (mung_value) {
+    long value = std::strtol(mung_value->c_str(), nullptr, 0);
+    char byte = static_cast<char>(value & 0xFF);
+    if (byte != '+') {
+      if (byte == '\0') {
+        text = text.substr(0, text.find('+'));
+      } else {
+        for (char& c : text)
+          if (c == '+') c = byte;
+      }
+    }
+  }
+  for (char& c : text)
+    if (c == '\r') c = '\n';
+  return text;
+}
+
+int16_t job_priority(std::string_view path, bool is_api) {
+  size_t dash = path.find('-');
+  if (dash == std::string_view::npos) return 2;
+  std::string rest(path.substr(dash));
+  const char* cursor = rest.c_str();
+  int wanted = is_api ? 3 : 2;
+  long value = 0;
+  for (int field = 0; field < wanted; ++field) {
+    if (*cursor != '-') return 2;
+    ++cursor;
+    char* end = nullptr;
+    value = std::strtol(cursor, &end, 10);
+    if (end == cursor) return 2;
+    cursor = end;
+  }
+  return static_cast<int16_t>(value);
+}
+
+uint32_t api_job_id(std::string_view path) {
+  size_t first = path.find('-');
+  if (first == std::string_view::npos) return 0;
+  std::string rest(path.substr(first + 1));
+  return static_cast<uint32_t>(std::strtoul(rest.c_str(), nullptr, 10));
+}
+
+// ---- the modem's character set -------------------------------------------
+
+int set_sms_encoding(int encoding) {
+  Transceiver& t = state();
+  static constexpr const char* kCommands[3][2] = {
+      {"AT+CSMP=1,167,0,0", "AT+CSCS=\"PCCP437\""},
+      {"AT+CSMP=1,167,0,4", "AT+CSCS=\"GSM\""},
+      {"AT+CSMP=1,167,0,8", "AT+CSCS=\"HEX\""},
+  };
+  if (encoding < 0 || encoding > 2) return -1;
+  issue_command_to_modem(kCommands[encoding][0]);
+  issue_command_to_modem(kCommands[encoding][1]);
+  t.enctype_current = encoding;
+  return 0;
+}
+
+// ---- waits that keep serving incoming messages ----------------------------
+
+void wait_before_retry(double maxtime, double mintime) {
+  Transceiver& t = state();
+  DIAG("Wait before retry. maxtime: %d, mintime: %d", static_cast<int>(maxtime),
+       static_cast<int>(mintime));
+  double start = monotonic_seconds();
+  double limit = maxtime;
+  for (;;) {
+    double left = limit - unit_seconds_since(start);
+    if (left <= 0 || wait_for_line(t.ttyfd, left) == 0) break;
+    DIAG("FD_ISSET(ttyfd:%d)", t.ttyfd);
+    receive_new_sms();
+    if (unit_seconds_since(start) > mintime) break;
+    limit = mintime;
+  }
+  DIAG("Actual Time Waited: %d)", static_cast<int>(unit_seconds_since(start)));
+}
+
+void wait_for_any_CMT(double timeout) {
+  Transceiver& t = state();
+  DIAG("select timeout:%d", static_cast<int>(timeout));
+  if (wait_for_line(t.ttyfd, timeout) == 1) {
+    DIAG("FD_ISSET(ttyfd:%d)", t.ttyfd);
+    receive_new_sms();
+  }
+}
+
+// ---- one text to one number ------------------------------------------------
+
+namespace {
+
+struct BusyGuard {
+  BusyGuard() { state().busy_flag = true; }
+  ~BusyGuard() { state().busy_flag = false; }
+};
+
+// Waits for data for at most 60 seconds, then one second more, and reads.
+// 1 read, 0 nothing came, -1 read error.
+int read_answer(int fd, std::string& out) {
+  for (;;) {
+    if (wait_for_line(fd, 60) == 0) return 0;
+    pause_unit(1);
+    std::string piece(2047, '\0');
+    ssize_t got = ::read(fd, piece.data(), piece.size());
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return -1;
+    }
+    if (got == 0) continue;
+    piece.resize(static_cast<size_t>(got));
+    out = std::move(piece);
+    return 1;
+  }
+}
+
+void fail_line(const std::string& number, const std::string& text) {
+  log_message_line("faillog", "FAILED TO", number, text);
+}
+
+}  // namespace
+
+int sendsms(std::string& number, std::string text) {
+  Transceiver& t = state();
+  DIAG("number:[%s]", number.c_str());
+  int retry_count = 0;
+  int congestion_count = 0;
+  number = edit_number(number);
+  int digits = count_digits(number);
+  if (t.dial_limit != 0 && digits > t.dial_limit) {
+    fail_line(number, "International messaging is disabled, message cannot be sent.");
+    return 0;
+  }
+  if (digits == 0) return 0;
+  std::string mung_value;
+  bool has_mung = get_config_value("/var/config/mung.conf", "mung_outgoing_sms_plus", mung_value) == 0;
+  text = mung_text(std::move(text), has_mung ? &mung_value : nullptr);
+  std::string command = "AT+CMGS=" + number;
+  BusyGuard busy;
+
+  while (retry_count < 3) {
+    if (!t.modem_enabled) return -1;
+    DIAG("Send Command to Modem: %s", command.c_str());
+    if (write_command(t.ttyfd, command) != 0) return 0;
+    live_send(command);
+    pause_unit(1);
+
+    std::string prompt;
+    int got = read_answer(t.ttyfd, prompt);
+    if (got < 0) return 0;
+    if (got == 0) {
+      DIAG("calling resetmodem(ttyfd:%d) because select returned 0", t.ttyfd);
+      resetmodem(t.ttyfd, "AT+CFUN=0");
+      ++retry_count;
+      wait_for_any_CMT(30);
+      continue;
+    }
+    DIAG("Modem Response: read %zu bytes, atcommandresponse:[%s], errno:%d", prompt.size(),
+         prompt.c_str(), 0);
+    live_recv(prompt);
+    if (!t.modem_enabled) {
+      check_response_for_events(prompt);
+      return -1;
+    }
+    if (prompt.find('>') == std::string::npos) {
+      if (++retry_count == 3) {
+        fail_line(number, text);
+        t.period_failed++;
+        DIAG("calling resetmodem(ttyfd:%d) because retryCount is 3. Was waiting for [%s]", t.ttyfd, ">");
+        resetmodem(t.ttyfd, "AT+CFUN=0");
+        return 0;
+      }
+      wait_for_any_CMT(30);
+      continue;
+    }
+
+    std::string body = t.enctype_current == 0 ? iso_to_pcc(text) : text;
+    if (t.enctype_current == 0)
+      DIAG("Sent to modem(op): %s", body.c_str());
+    else
+      DIAG("Sent to modem: %s", body.c_str());
+    if (!write_all(t.ttyfd, body) || !write_all(t.ttyfd, "\x1A")) return 0;
+    live_send(text);
+    DEBUG_LINE("Sent atcommand:[%s] sms_text:[%s]", command.c_str(), text.c_str());
+
+    pause_unit(1);
+    std::string answer;
+    int code = 0;
+    bool silent = false;
+    for (int wait = 0; wait < 3; ++wait) {
+      std::string piece;
+      int read = read_answer(t.ttyfd, piece);
+      if (read < 0) return 0;
+      if (read == 0) {
+        silent = true;
+        break;
+      }
+      answer += piece;
+      update_sim_status(answer);
+      code = classify_cmgs_response(answer);
+      if (code != 0 || answer.size() + 2 > 2047) break;
+    }
+    if (silent) {
+      check_response_for_events(prompt);
+      DIAG("calling resetmodem(ttyfd:%d) because select returned 0", t.ttyfd);
+      resetmodem(t.ttyfd, "AT+CFUN=0");
+      ++retry_count;
+      wait_for_any_CMT(30);
+      continue;
+    }
+    DEBUG_LINE("Received atcommandresponse:[%s]", answer.c_str());
+    live_recv(answer);
+    check_response_for_events(prompt);
+    check_response_for_events(answer);
+    DEBUG_LINE("checkresp_code:%d", code);
+
+    if (code == 1) {
+      t.period_sent++;
+      log_message_line("sentlog", "SENT TO", number, text);
+      t.sms_count++;
+      DIAG("Received a successful response for +CMGS");
+      return 1;
+    }
+    if (code == 4) {
+      if (++congestion_count == 10) {
+        fail_line(number, text);
+        t.period_failed++;
+        DIAG("Calling resetmodem(ttyfd:%d) because received %d congestion responses. Message failed.",
+             t.ttyfd, 10);
+        resetmodem(t.ttyfd, "AT+CFUN=0");
+        return 0;
+      }
+      if (!t.modem_enabled) return -1;
+      wait_before_retry(30, 15);
+      continue;
+    }
+    if (++retry_count == 3) {
+      fail_line(number, text);
+      t.period_failed++;
+      if (code == 2)
+        DIAG("calling resetmodem(ttyfd:%d) because retryCount is 3. We received an Error response", t.ttyfd);
+      else
+        DIAG("calling resetmodem(ttyfd:%d) because retryCount is 3. We received a Unknown response", t.ttyfd);
+      resetmodem(t.ttyfd, "AT+CFUN=0");
+      return 0;
+    }
+    if (!t.modem_enabled) return -1;
+    wait_before_retry(30, 10);
+  }
+  DIAG("calling resetmodem(ttyfd:%d) because retryCount is 3", t.ttyfd);
+  resetmodem(t.ttyfd, "AT+CFUN=0");
+  return 0;
+}
+
+// ---- the job at the head of the queue ------------------------------------
+
+namespace {
+
+void report_api_outcome(OpenJob& job) {
+  if (!job.is_api) return;
+  char message[64];
+  std::snprintf(message, sizeof message, "SMSGapi %u %d", job.api_id, job.api_status);
+  sendmessagetomsgcore(message);
+}
+
+void reset_api_state(OpenJob& job) {
+  job.is_api = false;
+  job.api_id = 0;
+  job.api_status = -1;
+}
+
+void close_job(Transceiver& t) {
+  t.job.file.reset();
+  t.job.text.clear();
+  if (t.charset_state == 1) {
+    set_sms_encoding(t.charset_setting);
+    t.charset_state = 0;
+  }
+}
+
+// Drops the head job whose file cannot be used. `remove_file` only for a
+// name inside the temporary directories.
+void drop_head_job(Transceiver& t, bool remove_file) {
+  if (remove_file) ::unlink(unit_path(t.job.path).c_str());
+  t.job_sent_count = 0;
+  t.queue.pop_front();
+  rewrite_jobs_file();
+  request_next_job();
+  if (t.job.is_api) {
+    t.job.api_status = 4;
+    report_api_outcome(t.job);
+  }
+  reset_api_state(t.job);
+  t.job.file.reset();
+  t.job.text.clear();
+}
+
+long file_length(std::FILE* file) {
+  long here = std::ftell(file);
+  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+  long length = std::ftell(file);
+  std::fseek(file, here, SEEK_SET);
+  return length;
+}
+
+// Opens the head job: false when the call ends here.
+bool open_head_job(Transceiver& t) {
+  SendQueueNode& node = t.queue.front();
+  std::string path = node.filename;
+  bool is_api = false;
+  if (path.rfind("api ", 0) == 0) {
+    path = path.substr(4);
+    is_api = true;
+  } else if (path.rfind("ISABROADCASTTRIGGER", 0) == 0) {
+    path = path.size() > 22 ? path.substr(22) : std::string();
+  } else if (path.rfind("/var/config/signal_strength", 0) == 0) {
+    update_signal_strength(t.ttyfd);
+    t.queue.pop_front();
+    return false;
+  }
+  if (!t.modem_enabled) return false;
+  t.saved_reference = node.reference;
+  node.filename = path;
+  t.job = OpenJob{};
+  t.job.path = path;
+  t.job.is_api = is_api;
+  if (is_api) t.job.api_id = api_job_id(path);
+
+  DIAG("Open filename:[%s]", path.c_str());
+  if (!is_request_file_path(path)) {
+    // Only files in the temporary directories are ever read or deleted on
+    // someone's word.
+    DIAG("refusing job file outside the temporary directories:[%s]", path.c_str());
+    drop_head_job(t, false);
+    return false;
+  }
+  std::FILE* file = std::fopen(unit_path(path).c_str(), "rb");
+  if (!file) {
+    DIAG("fp == NULL - %d", static_cast<int>(path.size()));
+    drop_head_job(t, true);
+    return false;
+  }
+  t.job.file.reset(file);
+  unsigned char raw[kJobFileHeaderSize];
+  JobFileHeader header;
+  long length = file_length(file);
+  bool header_read = std::fread(raw, 1, sizeof raw, file) == sizeof raw &&
+                     decode_job_header(std::string_view(reinterpret_cast<char*>(raw), sizeof raw), header);
+  if (!header_read || header.text_length < 0 ||
+      header.text_length > length - static_cast<long>(kJobFileHeaderSize)) {
+    DIAG("broken job file, dropped:[%s]", path.c_str());
+    drop_head_job(t, true);
+    return false;
+  }
+  DIAG("no_of_recp:[%d], enctype_current:[%d], sms_len:[%d]", header.recipient_count,
+       header.encoding, header.text_length);
+  t.enctype_current = header.encoding;
+  t.job.text.assign(static_cast<size_t>(header.text_length), '\0');
+  if (std::fread(t.job.text.data(), 1, t.job.text.size(), file) != t.job.text.size()) {
+    DIAG("broken job file, dropped:[%s]", path.c_str());
+    drop_head_job(t, true);
+    return false;
+  }
+  EncodingRule rule = encoding_rule(header.encoding);
+  int text_length = static_cast<int>(t.job.text.size());
+  t.job.is_spanned = text_length > rule.single_limit;
+  if (t.job.is_spanned) {
+    t.job.span_len = rule.span_length;
+    t.job.total_span = text_length / rule.span_length + (text_length % rule.span_length ? 1 : 0);
+  }
+  DIAG("Read From File sms_text_global:[%s]", t.job.text.c_str());
+  DIAG("is_spanned:[%d], total_span:[%d], span_len:[%d]", t.job.is_spanned, t.job.total_span,
+       t.job.span_len);
+  t.job.priority = job_priority(path, is_api);
+  t.job_sent_count = 0;
+  long first_record = static_cast<long>(kJobFileHeaderSize) + text_length;
+  if (node.resume_offset != 0) {
+    long offset = node.resume_offset;
+    // A position that is not a record boundary of this file is not ours.
+    if (offset >= first_record && offset <= length &&
+        (offset - first_record) % static_cast<long>(kJobRecipientSize) == 0) {
+      std::fseek(file, offset, SEEK_SET);
+      write_resume_position(offset);
+    } else {
+      DIAG("resume position %ld does not fit the job file, starting with its first recipient", offset);
+      node.resume_offset = 0;
+    }
+  }
+  if (node.sent_count != 0) t.job_sent_count = node.sent_count;
+  t.job.recipients_since_open = 0;
+  return true;
+}
+
+void end_head_job(Transceiver& t) {
+  close_job(t);
+  request_next_job();
+  // The position goes back to 0 before the line goes, so that a crash in
+  // between never applies this job's position to the next one.
+  write_resume_position(0);
+  t.queue.pop_front();
+  rewrite_jobs_file();
+  ::unlink(unit_path(t.job.path).c_str());
+  report_api_outcome(t.job);
+  reset_api_state(t.job);
+  t.job_sent_count = 0;
+}
+
+void park_head_job(Transceiver& t) {
+  close_job(t);
+  SendQueueNode node = std::move(t.queue.front());
+  t.queue.pop_front();
+  node.filename = t.saved_reference;
+  reset_api_state(t.job);
+  t.parked_flag = true;
+  t.parked_job = std::move(node);
+  DIAG("parking job:[%s]", t.parked_job->reference.c_str());
+  write_resume_position(0);
+  rewrite_jobs_file();
+  request_next_job();
+}
+
+}  // namespace
+
+void send_new_sms() {
+  Transceiver& t = state();
+  if (t.queue.empty()) return;
+  if (!t.job.file && !open_head_job(t)) return;
+  if (!t.modem_enabled) return;
+
+  char record[kJobRecipientSize];
+  if (std::fread(record, 1, sizeof record, t.job.file.get()) != sizeof record) {
+    end_head_job(t);
+    return;
+  }
+  std::string number = decode_recipient(std::string_view(record, sizeof record));
+  const std::string& text = t.job.text;
+  int encoding = t.enctype_current;
+  size_t position = 0;
+  size_t remaining = text.size();
+  int part = 0;
+  do {
+    ++part;
+    if ((t.charset_state == 0 || t.charset_state == 2) && t.enctype_current != t.charset_setting) {
+      set_sms_encoding(encoding);
+      t.charset_state = 1;
+    }
+    int result;
+    if (!t.job.is_spanned) {
+      result = sendsms(number, text);
+      remaining = 0;
+    } else {
+      std::string span = span_header(encoding, part, t.job.total_span) +
+                         text.substr(position, static_cast<size_t>(t.job.span_len));
+      result = sendsms(number, span);
+      size_t step = std::min(remaining, static_cast<size_t>(t.job.span_len));
+      remaining -= step;
+      position += step;
+    }
+    if (result == -1) {
+      t.pending.present = true;
+      t.pending.number = number.substr(0, 50);
+      t.pending.text = text;
+      t.pending.encoding = encoding;
+      t.pending.total_span = t.job.total_span;
+      t.pending.part = part;
+      t.pending.span_len = t.job.span_len;
+      t.queue.front().resume_offset = static_cast<int32_t>(std::ftell(t.job.file.get()));
+      return;
+    }
+    if (t.job.is_api) {
+      int16_t& status = t.job.api_status;
+      if (result == 0) status = status == -1 ? 4 : status == 0 ? 1 : status;
+      if (result == 1) status = status == -1 ? 0 : status == 4 ? 1 : status;
+    }
+  } while (remaining > 0);
+
+  SendQueueNode& node = t.queue.front();
+  node.sent_count = ++t.job_sent_count;
+  long here = std::ftell(t.job.file.get());
+  if (here > 0) node.resume_offset = static_cast<int32_t>(here);
+  write_resume_position(here);
+  receive_new_sms();
+  if (t.sweep_flag) {
+    process_rec_unread();
+    t.sweep_flag = false;
+  }
+  CMTI_process_queue();
+
+  if (++t.job.recipients_since_open >= 10) {
+    t.job.recipients_since_open = 0;
+    bool high_priority_waits =
+        t.hp_jobexist.valid() && *reinterpret_cast<const uint16_t*>(t.hp_jobexist.bytes()) == 1;
+    if (t.job.priority != 3 && high_priority_waits && !t.parked_flag) park_head_job(t);
+  }
+}
+
+void send_pending_sms() {
+  Transceiver& t = state();
+  log_printf(LOG_DEBUG, "debug: %s: %d: %s: Send pending sms, tty:[%s]\n", MLINK_UNIT, __LINE__,
+             __func__, t.tty_name.c_str());
+  PendingSms& pending = t.pending;
+  t.enctype_current = pending.encoding;
+  size_t position = 0;
+  if (pending.total_span > 1)
+    position = static_cast<size_t>(pending.span_len) * static_cast<size_t>(pending.part - 1);
+  while (position < pending.text.size()) {
+    if (t.charset_state == 0 && pending.encoding != t.charset_setting) {
+      set_sms_encoding(pending.encoding);
+      t.charset_state = t.job.file ? 1 : 2;
+    }
+    int result;
+    if (pending.total_span < 2) {
+      result = sendsms(pending.number, pending.text);
+      position = pending.text.size();
+    } else {
+      std::string span = span_header(pending.encoding, pending.part, pending.total_span) +
+                         pending.text.substr(position, static_cast<size_t>(pending.span_len));
+      result = sendsms(pending.number, span);
+      if (result != -1) {
+        position += static_cast<size_t>(pending.span_len);
+        ++pending.part;
+      }
+    }
+    // Disabled again: the rest waits for the next time the modem is usable.
+    if (result == -1) return;
+  }
+  DIAG("memset pending sms");
+  t.pending = PendingSms{};
+}
+
+void send_loopback_sms() {
+  Transceiver& t = state();
+  std::string path = "/var/config/mdm" + std::to_string(t.modem_index) + "_initstrings";
+  std::string number;
+  if (get_config_value(path, "sim_number", number) != 0 || count_digits(number) == 0) return;
+  if (t.charset_setting != 0) {
+    t.enctype_current = 0;
+    issue_command_to_modem("AT+CSMP=1,167,0,0");
+    t.charset_state = 1;
+    issue_command_to_modem("AT+CSCS=\"PCCP437\"");
+  }
+  sendsms(number, "TIMESETTINGS_LOOP_BACK_MSG");
+  if (t.charset_setting == 1) {
+    issue_command_to_modem("AT+CSMP=1,167,0,4");
+    issue_command_to_modem("AT+CSCS=\"GSM\"");
+    t.charset_state = 0;
+  } else if (t.charset_setting == 2) {
+    issue_command_to_modem("AT+CSMP=1,167,0,8");
+    issue_command_to_modem("AT+CSCS=\"HEX\"");
+    t.charset_state = 0;
+  }
+  if (t.charset_setting != 0) t.enctype_current = t.charset_setting;
+}
+
+void read_international_dialing() {
+  Transceiver& t = state();
+  std::ifstream file(unit_path("/var/config/international_dialing"));
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.find("int-dialing=disable") != std::string::npos) {
+      t.dial_limit = 0;
+      return;
+    }
+    size_t at = line.find("max-digits");
+    if (at != std::string::npos) {
+      std::sscanf(line.c_str() + at, "max-digits=%d", &t.dial_limit);
+      return;
+    }
+  }
+}
+
+}  // namespace zept::mlink
