@@ -1,0 +1,155 @@
+#include "event_loop.h"
+
+#include <sys/select.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
+
+#include "datagram.h"
+#include "gui_framing.h"
+#include "job_references.h"
+#include "shell.h"
+#include "signals.h"
+#include "system_log.h"
+#include "time_scale.h"
+#include "unit_path.h"
+
+namespace zept::msgcore {
+namespace {
+
+constexpr size_t kMlinkDatagramLimit = 511;
+constexpr size_t kLbDatagramLimit = 64;
+
+bool same_sender(const Datagram& a, const Datagram& b) {
+  return a.from_length == b.from_length && std::memcmp(&a.from, &b.from, a.from_length) == 0;
+}
+
+void trace_save(const char* text) {
+  run_shell("echo " + shell_quote(text) + " >> " + shell_quote(unit_path(kSaveTraceFile)));
+}
+
+}  // namespace
+
+void EventLoop::handle_save_flag() {
+  trace_save("save_flag==1");
+  server_.commands.dispatch("save-address-book ^|^");
+  trace_save("after strcpy,parse");
+  signal_flags().save = 0;
+  unlink(unit_path(kSaveFlagFile).c_str());
+}
+
+bool EventLoop::run_pass(double timeout_seconds) {
+  SignalFlags& flags = signal_flags();
+  fd_set readable;
+  FD_ZERO(&readable);
+  int highest = -1;
+  for (int fd : {sockets_.mlink, sockets_.gui, sockets_.lb}) {
+    if (fd < 0) continue;
+    FD_SET(fd, &readable);
+    highest = std::max(highest, fd);
+  }
+  timeval timeout = scaled_timeval(timeout_seconds);
+  int ready = select(highest + 1, &readable, nullptr, nullptr, &timeout);
+
+  if (flags.terminate) return false;
+  if (flags.time_sync) {
+    flags.time_sync = 0;
+    run_shell(shell_quote(unit_path(kTimeClient)) + " &");
+  }
+  if (flags.save) {
+    handle_save_flag();
+    return true;
+  }
+  // Children are reaped every pass; only the transceiver's own end restarts it.
+  flags.child = 0;
+  server_.transceiver.reap_children();
+  server_.transceiver.restart_check();
+  if (ready <= 0) return true;
+
+  log_printf(LOG_DEBUG, "debug Above FDSET readfd:%d", sockets_.mlink);
+  if (sockets_.mlink >= 0 && FD_ISSET(sockets_.mlink, &readable)) handle_mlink_datagram();
+  if (sockets_.gui >= 0 && FD_ISSET(sockets_.gui, &readable)) handle_gui_commands();
+  if (sockets_.lb >= 0 && FD_ISSET(sockets_.lb, &readable)) handle_lb_datagram();
+  return !flags.terminate;
+}
+
+void EventLoop::start_waiting_on_select() {
+  while (run_pass()) {
+  }
+}
+
+void EventLoop::handle_mlink_datagram() {
+  Datagram datagram;
+  long got = receive_datagram(sockets_.mlink, kMlinkDatagramLimit, datagram, MSG_DONTWAIT);
+  if (got < 0 && errno == EAGAIN) return;
+  std::string_view text = got > 0 ? datagram.text() : std::string_view();
+  MlinkMessageKind kind = classify_mlink_message(text);
+  if (kind == MlinkMessageKind::kNextJob) {
+    server_.queue.next_job_requested();
+    return;
+  }
+  std::string_view payload = kind == MlinkMessageKind::kReceivedMessage
+                                 ? text
+                                 : text.substr(std::min<size_t>(4, text.size()));
+  std::optional<std::string> broadcast = server_.messages->process_from_mlink(kind, payload);
+  if (!broadcast) return;
+  if (!server_.outlets->to_mlink(1, job_reference(*broadcast))) return;
+  server_.queue.set_job_in_progress(true);
+  server_.queue.note_job_to_mlink();
+}
+
+void EventLoop::handle_gui_commands() {
+  // A datagram that came, after a length, from another client: that client's
+  // own length datagram, so a lost command never shifts the pairs.
+  std::optional<Datagram> carried;
+  for (int handled = 0; handled < kGuiCommandsPerPass; ++handled) {
+    Datagram length_datagram;
+    if (carried) {
+      length_datagram = std::move(*carried);
+      carried.reset();
+    } else if (receive_datagram(sockets_.gui, kLengthDatagramSize, length_datagram, MSG_DONTWAIT) < 0) {
+      return;
+    }
+    std::optional<size_t> length = parse_length_datagram(length_datagram.bytes);
+    if (!length) {
+      log_printf(LOG_DEBUG, "debug: GUI length datagram is not a number: dropped");
+      continue;
+    }
+    if (wait_readable(sockets_.gui, kCommandWaitSeconds) != 1) {
+      log_printf(LOG_DEBUG, "debug: GUI command did not follow its length: dropped");
+      return;
+    }
+    Datagram command_datagram;
+    size_t limit = std::min(*length, kLargestCommand);
+    if (receive_datagram(sockets_.gui, std::max(limit, kLengthDatagramSize), command_datagram,
+                         MSG_DONTWAIT) < 0)
+      return;
+    if (!same_sender(length_datagram, command_datagram)) {
+      log_printf(LOG_DEBUG, "debug: GUI length datagram without its command: dropped");
+      command_datagram.bytes.resize(std::min(command_datagram.bytes.size(), kLengthDatagramSize));
+      carried = std::move(command_datagram);
+      continue;
+    }
+    std::string command = cut_command(command_datagram.bytes, limit);
+    std::string reply = server_.commands.dispatch(command);
+    send_reply(sockets_.gui, command_datagram, gui_reply_bytes(reply));
+  }
+}
+
+void EventLoop::handle_lb_datagram() {
+  Datagram datagram;
+  long got = receive_datagram(sockets_.lb, kLbDatagramLimit, datagram, MSG_DONTWAIT);
+  if (got < 0) {
+    if (errno != EAGAIN)
+      std::fprintf(stderr, "debug: %s: %d: %s: recvfrom lb: n:%ld, errno:%d, err:[%s]\n",
+                   __FILE_NAME__, __LINE__, __func__, got, errno, std::strerror(errno));
+    return;
+  }
+  server_.queue.handle_lb_message(datagram.text());
+}
+
+}  // namespace zept::msgcore

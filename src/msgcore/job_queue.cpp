@@ -1,0 +1,554 @@
+#include "job_queue.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+
+#include "datagram.h"
+#include "job_references.h"
+#include "parsing.h"
+#include "request_name.h"
+#include "shell.h"
+#include "system_log.h"
+#include "unit_path.h"
+
+namespace zept::msgcore {
+
+struct JobQueue::QueuedRow {
+  int64_t rowid = 0;
+  std::string header;
+  int modem = 0;
+  int priority = 0;
+  std::string queued_at;
+  std::string data;
+  // What the header says.
+  bool broadcast = false;
+  bool from_sms = false;  // a broadcast trigger received by SMS
+  std::string user;
+  int broadcast_priority = 0;
+  std::string file_path;  // where the row's request or broadcast record was written
+};
+
+namespace {
+
+constexpr const char* kBroadcastFromSms = "ISABROADCASTTRIGGER";
+constexpr const char* kBroadcastFromInterface = "SENDAPIBRD";
+
+std::string table_sql(const char* format) {
+  char sql[512];
+  std::snprintf(sql, sizeof sql, format, kJobTable);
+  return sql;
+}
+
+void sql_error(Database& db) { std::fprintf(stderr, "SQL error: %s\n", db.error_message().c_str()); }
+
+// Local time as "%02d/%02d/%02d:%02d:%02d:%02d" (two-digit year first).
+std::string queue_time_now() {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d:%02d:%02d:%02d", local.tm_year % 100,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+std::string doubled_quotes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    out.push_back(c);
+    if (c == '\'') out.push_back('\'');
+  }
+  return out;
+}
+
+bool write_whole_file(const std::string& path, std::string_view bytes) {
+  std::ofstream out(unit_path(path), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+void touch_file(const std::string& path) {
+  int fd = open(unit_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0) ::close(fd);
+}
+
+int modem_number_of(int modem_index) {
+  return modem_index >= 0 && modem_index < kMaxModems ? modem_index + 1 : 1;
+}
+
+}  // namespace
+
+void increment_wrapping(int32_t& counter) {
+  uint32_t next = static_cast<uint32_t>(counter) + 1;
+  counter = static_cast<int32_t>(next);
+  if (counter < 0) counter = 0;
+}
+
+int JobQueue::init_sqlite() {
+  int rc = db_.open(kJobDatabase);
+  if (rc != SQLITE_OK) {
+    std::fprintf(stderr, "debug: %s: %d: %s: Can't open database: %s\n", __FILE_NAME__, __LINE__,
+                 __func__, db_.error_message().c_str());
+    db_.close();
+    return rc;
+  }
+  bool exists = db_.query_int("select count(*) from sqlite_master where type='table' and name=?",
+                              {std::string_view(kJobTable)}) > 0;
+  if (!exists && db_.exec(table_sql(kCreateJobTable)) != SQLITE_OK) sql_error(db_);
+  return SQLITE_OK;
+}
+
+void JobQueue::close() { db_.close(); }
+
+void JobQueue::attach_high_priority_flags(SharedSegment segment) {
+  high_priority_flags_ = std::move(segment);
+  if (high_priority_flags_.valid()) std::memset(high_priority_flags_.bytes(), 0, 4);
+}
+
+void JobQueue::init_counters_from_table() {
+  // Rows left by an earlier run count from the start, so none is stranded.
+  const std::string by_priority = table_sql("select count(*) from %s where priority = ?");
+  counters_.total = static_cast<int32_t>(db_.query_int(table_sql("select count(*) from %s"), {}));
+  counters_.low = static_cast<int32_t>(db_.query_int(by_priority, {int64_t{1}}));
+  counters_.normal = static_cast<int32_t>(db_.query_int(by_priority, {int64_t{2}}));
+  counters_.high = static_cast<int32_t>(db_.query_int(by_priority, {int64_t{3}}));
+  const std::string per_modem =
+      table_sql("select count(*) from %s where (modem_index=? AND priority=?)");
+  for (int modem = 0; modem < kMaxModems; ++modem) {
+    int64_t count = db_.query_int(per_modem, {int64_t{modem}, int64_t{3}});
+    high_priority_count_[modem] = count > 0 ? static_cast<int>(count) : 0;
+    set_high_priority_flag(modem, count > 0);
+  }
+  write_job_stats();
+}
+
+int JobQueue::high_priority_count(int modem) const {
+  return modem >= 0 && modem < kMaxModems ? high_priority_count_[modem] : 0;
+}
+
+int JobQueue::high_priority_flag(int modem) const {
+  if (!high_priority_flags_.valid() || modem < 0 || modem >= kMaxModems) return 0;
+  uint16_t flag;
+  std::memcpy(&flag, high_priority_flags_.bytes() + 2 * modem, sizeof flag);
+  return flag;
+}
+
+void JobQueue::set_high_priority_flag(int modem, bool on) {
+  if (!high_priority_flags_.valid() || modem < 0 || modem >= kMaxModems) return;
+  uint16_t flag = on ? 1 : 0;  // shared memory holds native words
+  std::memcpy(high_priority_flags_.bytes() + 2 * modem, &flag, sizeof flag);
+}
+
+int32_t* JobQueue::priority_counter(int priority) {
+  switch (priority) {
+    case 1: return &counters_.low;
+    case 2: return &counters_.normal;
+    case 3: return &counters_.high;
+    default: return nullptr;
+  }
+}
+
+void JobQueue::write_job_stats() const {
+  FILE* file = std::fopen(unit_path(kJobStatsFile).c_str(), "w+e");
+  if (!file) return;
+  std::fprintf(file, "%d\n%d\n%d\n%d\n%d\n%d", counters_.total, counters_.low, counters_.normal,
+               counters_.high, counters_.to_lb, counters_.to_mlink);
+  std::fclose(file);
+}
+
+bool JobQueue::database_too_large(bool& missing) {
+  long size = file_size(kJobDatabase);
+  missing = size <= 0;
+  return size > kDatabaseSizeLimit;
+}
+
+void JobQueue::count_added(int modem, int priority) {
+  increment_wrapping(counters_.total);
+  if (int32_t* counter = priority_counter(priority)) increment_wrapping(*counter);
+  if (priority == 3 && modem >= 0 && modem < kMaxModems) {
+    ++high_priority_count_[modem];
+    set_high_priority_flag(modem, true);
+  }
+  write_job_stats();
+}
+
+bool JobQueue::insert_row(const std::string& header, int modem, int priority,
+                          const std::string& data) {
+  std::string queued_at = queue_time_now();
+  // A trace of the last insert, with the values as SQL literals.
+  std::string trace = "insert into " + std::string(kJobTable) +
+                      " (job_header, modem_index, priority, dt_time, job_data) values ('" +
+                      doubled_quotes(header) + "','" + std::to_string(modem) + "','" +
+                      std::to_string(priority) + "','" + queued_at + "','" + doubled_quotes(data) +
+                      "')";
+  write_whole_file(kQueryTraceFile, trace);
+  int rc = db_.run(table_sql("insert into %s (job_header, modem_index, priority, dt_time, job_data) "
+                             "values (?,?,?,?,?)"),
+                   {std::string_view(header), int64_t{modem}, int64_t{priority},
+                    std::string_view(queued_at), std::string_view(data)});
+  if (rc != SQLITE_OK) {
+    sql_error(db_);
+    return false;
+  }
+  count_added(modem, priority);
+  return true;
+}
+
+std::string JobQueue::queue_request(const std::string& command) {
+  RequestCommand request = parse_request_command(command);
+  if (!is_request_file_path(request.path)) {
+    log_printf(LOG_WARNING, "send request refused: [%s] is not a temporary file",
+               request.path.c_str());
+    return "ERROR:Invalid request file";
+  }
+  RequestNameFields fields = parse_request_name(request.path);
+  auto fail_interface = [&](int code) {
+    if (request.interface_job) services_.status.set_status(fields.message_id, code);
+  };
+
+  bool database_missing = false;
+  if (database_too_large(database_missing)) {
+    touch_file(kJobFullMarker);
+    job_full_marker_ = true;
+    fail_interface(kStatusSystemBusy);
+    remove_request_file(request.path);
+    log_printf(LOG_WARNING, "job queue full: request %s refused", request.path.c_str());
+    return "OK";
+  }
+  if (database_missing) {
+    remove_request_file(request.path);
+    return "OK";
+  }
+
+  const std::string host_path = unit_path(request.path);
+  struct stat info;
+  if (stat(host_path.c_str(), &info) != 0) {
+    fail_interface(kStatusError);
+    return "OK";
+  }
+  if (info.st_size < 1 || info.st_size > kRequestSizeLimit) {
+    remove_request_file(request.path);
+    fail_interface(kStatusError);
+    log_printf(LOG_WARNING, "send request %s dropped: %ld bytes", request.path.c_str(),
+               static_cast<long>(info.st_size));
+    return "OK";
+  }
+  std::ifstream in(host_path, std::ios::binary);
+  if (!in) {
+    fail_interface(kStatusError);
+    remove_request_file(request.path);
+    return "OK";
+  }
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  remove_request_file(request.path);
+  if (data.size() < static_cast<size_t>(info.st_size)) return "OK";
+  if (data.size() > static_cast<size_t>(kRequestSizeLimit)) data.resize(kRequestSizeLimit);
+
+  insert_row(command, fields.modem, fields.priority, data);
+  return "OK";
+}
+
+int JobQueue::queue_broadcast(const std::string& record_path, bool from_sms,
+                              const std::string& user, int priority, uint32_t message_id) {
+  bool database_missing = false;
+  if (database_too_large(database_missing)) {
+    touch_file(kJobFullMarker);
+    job_full_marker_ = true;
+    services_.status.set_status(message_id, kStatusSystemBusy);
+    unlink(unit_path(record_path).c_str());
+    return 0;
+  }
+  std::ifstream in(unit_path(record_path), std::ios::binary);
+  if (!in) return 0;
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  unlink(unit_path(record_path).c_str());
+  if (data.empty() || data.size() > static_cast<size_t>(kRequestSizeLimit)) return 0;
+  char header[300];
+  std::snprintf(header, sizeof header, "%s %s %d", from_sms ? kBroadcastFromSms : kBroadcastFromInterface,
+                user.c_str(), priority);
+  return insert_row(header, 0, priority, data) ? 1 : 0;
+}
+
+bool JobQueue::find_row(int priority, QueuedRow& row) {
+  bool found = false;
+  int rc = db_.run(table_sql("select rowid, job_header, modem_index, priority, dt_time, job_data "
+                             "from %s where (modem_index = 0 AND priority = ?) order by rowid limit 1"),
+                   {int64_t{priority}}, [&](Statement& s) {
+                     row.rowid = s.column_int(0);
+                     row.header = s.column_text(1);
+                     row.modem = static_cast<int>(s.column_int(2));
+                     row.priority = static_cast<int>(s.column_int(3));
+                     row.queued_at = s.column_text(4);
+                     row.data = s.column_text(5);
+                     found = true;
+                     return false;
+                   });
+  if (rc != SQLITE_OK) sql_error(db_);
+  return found;
+}
+
+bool JobQueue::write_row_file(QueuedRow& row) {
+  if (row.data.empty()) return false;
+  std::string_view header(row.header);
+  if (header.starts_with(kBroadcastFromSms) || header.starts_with(kBroadcastFromInterface)) {
+    row.broadcast = true;
+    row.from_sms = header.starts_with(kBroadcastFromSms);
+    // "<word> <user> <priority>"
+    std::string_view rest = header.substr(header.find(' ') == std::string_view::npos
+                                              ? header.size()
+                                              : header.find(' ') + 1);
+    size_t blank = rest.rfind(' ');
+    row.user = std::string(blank == std::string_view::npos ? rest : rest.substr(0, blank));
+    row.broadcast_priority = row.priority;
+    row.file_path = std::string("/var/tmp/") + (row.from_sms ? kBroadcastFromSms : kBroadcastFromInterface);
+    return write_whole_file(row.file_path, row.data);
+  }
+  if (!header.starts_with("send-sms")) return false;
+  RequestCommand request = parse_request_command(header);
+  if (!is_request_file_path(request.path)) {
+    log_printf(LOG_WARNING, "queued request passed over: [%s] is not a temporary file",
+               request.path.c_str());
+    return false;
+  }
+  row.file_path = request.path;
+  if (!write_whole_file(request.path, row.data)) return false;
+  return services_.requests.convert_request(request.path);
+}
+
+void JobQueue::expand_and_send(const std::string& command) {
+  ExpandResult result = services_.requests.expand_request(command, 0);
+  if (result.job_path.empty()) return;
+  RequestCommand request = parse_request_command(command);
+  RequestNameFields fields = parse_request_name(request.path);
+  if (result.invalid_recipient) {
+    if (request.interface_job) services_.status.set_status(fields.message_id, kStatusInvalidRecipient);
+    unlink(unit_path(result.job_path).c_str());
+    return;
+  }
+  job_in_progress_ = true;
+  increment_wrapping(counters_.to_mlink);
+  write_job_stats();
+  std::string reference = request.interface_job ? interface_job_reference(result.job_path)
+                                                : job_reference(result.job_path);
+  services_.outlets.to_mlink(modem_number_of(fields.modem), reference);
+}
+
+void JobQueue::dispatch_row(const QueuedRow& row, int to_lb) {
+  if (!row.broadcast) {
+    if (to_lb == 0) {
+      expand_and_send(row.header);
+      return;
+    }
+    ExpandResult result = services_.requests.expand_request(row.header, 1);
+    if (result.job_path.empty()) {
+      // The job was dropped while expanding; the balancer still gets an answer.
+      services_.outlets.to_spreader(with_nul("NOJOBS"));
+      job_in_progress_ = true;
+      return;
+    }
+    increment_wrapping(counters_.to_lb);
+    write_job_stats();
+    bool interface_job = parse_request_command(row.header).interface_job;
+    services_.outlets.to_spreader(interface_job ? distributed_interface_reference(result.job_path)
+                                                : job_reference(result.job_path));
+    return;
+  }
+
+  if (to_lb == 0) {
+    BroadcastJob job = services_.broadcasts.build_broadcast(row.file_path, row.from_sms, row.user,
+                                                            row.broadcast_priority, 0);
+    if (job.job_path.empty() || !job.has_recipients) {
+      services_.status.set_status(job.message_id, kStatusBroadcastError);
+    } else {
+      std::string reference = row.from_sms ? queued_broadcast_reference(row.modem, job.job_path)
+                                           : queued_interface_broadcast_reference(job.job_path);
+      services_.outlets.to_mlink(modem_number_of(row.modem), reference);
+      job_in_progress_ = true;
+      note_job_to_mlink();
+      std::fprintf(stderr, "debug: %s: %d: %s: Job sent to mlink\n", __FILE_NAME__, __LINE__, __func__);
+    }
+  } else {
+    if (row.from_sms) services_.broadcasts.queue_sender_copy(row.file_path);
+    BroadcastJob job = services_.broadcasts.build_broadcast(row.file_path, row.from_sms, row.user,
+                                                            row.broadcast_priority, 1);
+    if (job.job_path.empty()) {
+      services_.outlets.to_spreader(with_nul("NOJOBS"));
+      job_in_progress_ = true;
+    } else {
+      increment_wrapping(counters_.to_lb);
+      write_job_stats();
+      services_.outlets.to_spreader(row.from_sms ? job_reference(job.job_path)
+                                                 : distributed_interface_reference(job.job_path));
+    }
+  }
+  unlink(unit_path(row.file_path).c_str());
+}
+
+void JobQueue::delete_row(const QueuedRow& row) {
+  int rc = db_.run(table_sql("delete from %s where rowid = ?"), {row.rowid});
+  if (rc != SQLITE_OK) {
+    sql_error(db_);
+    return;
+  }
+  if (db_.changes() == 0) return;
+  if (counters_.total > 0) --counters_.total;
+  if (int32_t* counter = priority_counter(row.priority); counter && *counter > 0) --*counter;
+  write_job_stats();
+  if (job_full_marker_ || access(unit_path(kJobFullMarker).c_str(), F_OK) == 0) {
+    unlink(unit_path(kJobFullMarker).c_str());
+    job_full_marker_ = false;
+  }
+  if (row.priority == 3 && row.modem >= 0 && row.modem < kMaxModems) {
+    if (--high_priority_count_[row.modem] <= 0) {
+      high_priority_count_[row.modem] = 0;
+      set_high_priority_flag(row.modem, false);
+    }
+  }
+}
+
+void JobQueue::create_job_from_pending_jobs(int to_lb) {
+  if (to_lb == 0 && job_in_progress_) return;
+  QueuedRow row;
+  bool taken = false;
+  for (int priority = 3; priority >= 1 && !taken; --priority) {
+    if (*priority_counter(priority) == 0) continue;
+    row = QueuedRow{};
+    taken = find_row(priority, row) && write_row_file(row);
+  }
+  if (!taken) {
+    if (to_lb == 1) {
+      services_.outlets.to_spreader(with_nul("NOJOBS"));
+      job_in_progress_ = true;
+    }
+    return;
+  }
+  dispatch_row(row, to_lb);
+  delete_row(row);
+}
+
+void JobQueue::next_job_requested() {
+  job_in_progress_ = false;
+  create_job_from_pending_jobs(0);
+}
+
+void JobQueue::record_outcome(const LbMessage& message) {
+  const uint32_t id = message.message_id;
+  int distribution_value = 0;
+  switch (message.mode) {
+    case 2: {
+      if (id > 0) {
+        SlaveOutcome outcome;
+        outcome.slave_ids_in_file = true;
+        services_.status.set_status(id, kStatusToSlaves, &outcome);
+      }
+      distribution_value = 5;
+      break;
+    }
+    case 0: {
+      // "<IPv4>:<slave number>:<message id at the slave>"
+      if (!message.has_result) return;
+      std::string_view result(message.result);
+      size_t first = result.find(':');
+      size_t second = first == std::string_view::npos ? first : result.find(':', first + 1);
+      if (second == std::string_view::npos) return;
+      SlaveOutcome outcome;
+      outcome.slave_address = std::string(result.substr(0, first));
+      std::string_view number = result.substr(first + 1, second - first - 1);
+      std::from_chars(number.data(), number.data() + number.size(), outcome.slave_number);
+      std::string_view slave_id = result.substr(second + 1);
+      std::from_chars(slave_id.data(), slave_id.data() + slave_id.size(), outcome.slave_message_id);
+      distribution_value = outcome.slave_number;
+      if (id > 0) services_.status.set_status(id, kStatusToSlave, &outcome);
+      break;
+    }
+    case 1: {
+      if (!message.has_result) return;
+      SlaveOutcome outcome;
+      std::from_chars(message.result.data(), message.result.data() + message.result.size(),
+                      outcome.slave_number);
+      outcome.slave_ids_in_file = true;
+      distribution_value = outcome.slave_number;
+      if (id > 0) services_.status.set_status(id, kStatusToSlave, &outcome);
+      break;
+    }
+    case -1:
+      if (!message.has_result || !message.result.starts_with("ERROR")) return;
+      if (id > 0) services_.status.set_status(id, kStatusDistributionError);
+      services_.requests.discard_distribution();
+      return;
+    default:
+      return;
+  }
+  services_.requests.complete_distribution(distribution_value);
+}
+
+void JobQueue::handle_lb_message(std::string_view text) {
+  LbMessage message = parse_lb_message(text);
+  if (message.has_outcome && message.mode_valid) record_outcome(message);
+  if (message.take_job) create_job_from_pending_jobs(1);
+}
+
+void JobQueue::note_job_to_mlink() {
+  increment_wrapping(counters_.to_mlink);
+  write_job_stats();
+}
+
+std::string JobQueue::cancel_jobs(std::string_view priority_text) {
+  size_t start = priority_text.find_first_not_of(" \t");
+  std::string_view digits = start == std::string_view::npos ? "" : priority_text.substr(start);
+  int priority = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), priority);
+  if (error != std::errc() || end == digits.data()) return "ERROR";
+
+  run_shell(shell_quote(unit_path(kStatsCleanupScript)) + " " + std::to_string(priority) +
+            " >/dev/null 2>&1 &");
+  if (priority < 0) return "ERROR";
+  int rc = priority == 0 ? db_.run(table_sql("delete from %s"), {})
+                         : db_.run(table_sql("delete from %s where (priority = ?)"), {int64_t{priority}});
+  if (rc != SQLITE_OK) {
+    sql_error(db_);
+    return "ERROR";
+  }
+  bool counted = false;
+  int64_t remaining = 0;
+  rc = db_.run(table_sql("select count(*) from %s"), {}, [&](Statement& s) {
+    remaining = s.column_int(0);
+    counted = true;
+    return false;
+  });
+  if (rc != SQLITE_OK || !counted) {
+    sql_error(db_);
+    return "ERROR";
+  }
+  counters_.total = static_cast<int32_t>(remaining);
+  if (priority == 0) {
+    counters_.total = counters_.low = counters_.normal = counters_.high = 0;
+  } else if (int32_t* counter = priority_counter(priority)) {
+    *counter = 0;
+  }
+  // Cancelled high-priority jobs no longer wait: the transceiver must not
+  // keep a job parked for them.
+  const std::string per_modem =
+      table_sql("select count(*) from %s where (modem_index=? AND priority=?)");
+  for (int modem = 0; modem < kMaxModems; ++modem) {
+    int64_t count = db_.query_int(per_modem, {int64_t{modem}, int64_t{3}});
+    high_priority_count_[modem] = count > 0 ? static_cast<int>(count) : 0;
+    set_high_priority_flag(modem, count > 0);
+  }
+  write_job_stats();
+  return "SUCCESS";
+}
+
+}  // namespace zept::msgcore

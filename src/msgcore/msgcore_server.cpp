@@ -1,0 +1,62 @@
+#include "msgcore_server.h"
+
+#include <cstdio>
+
+#include "cli_common_api.h"
+#include "request_name.h"
+#include "system_log.h"
+#include "unit_path.h"
+
+namespace zept::msgcore {
+
+MsgcoreServer::MsgcoreServer(std::unique_ptr<Outlets> outlets_in)
+    : outlets(std::move(outlets_in)),
+      requests(make_send_request_expander()),
+      broadcasts(make_broadcast_builder()),
+      status(make_status_recorder()),
+      messages(make_message_processor()),
+      queue(QueueServices{*outlets, *requests, *broadcasts, *status}),
+      transceiver(modem_enabled) {}
+
+bool MsgcoreServer::read_modem_status(int modem) {
+  char path[64];
+  std::snprintf(path, sizeof path, kModemInitStrings, modem);
+  std::string value;
+  return cli_get_key_value(path, "status", value) == 1 && value == "enable";
+}
+
+std::string MsgcoreServer::send_request(std::string_view command_view) {
+  std::string command(command_view);
+  if (command.starts_with("send-sms api2 ") || command.starts_with("send-sms api3 ")) {
+    requests->api_process_trigs(command);
+    return "OK";
+  }
+  if (queue.job_in_progress()) return queue.queue_request(command);
+  RequestCommand request = parse_request_command(command);
+  if (!is_request_file_path(request.path)) {
+    log_printf(LOG_WARNING, "send request refused: [%s] is not a temporary file",
+               request.path.c_str());
+    return "ERROR:Invalid request file";
+  }
+  if (requests->convert_request(request.path)) queue.expand_and_send(command);
+  return "";
+}
+
+void register_core_commands(MsgcoreServer& server) {
+  server.commands.add_prefix("send-sms", [&server](std::string_view command) {
+    return server.send_request(command);
+  });
+  server.commands.add_prefix("DialoutRequest", [&server](std::string_view command) {
+    server.transceiver.dialout_request(command);
+    return std::string();
+  });
+  server.commands.add_prefix("DialoutRelease", [&server](std::string_view command) {
+    server.transceiver.dialout_release(command);
+    return std::string();
+  });
+  server.commands.add_word("sms-jobs-cancel", [&server](std::string_view command) {
+    return server.queue.cancel_jobs(command.substr(command.find(' ') + 1));
+  });
+}
+
+}  // namespace zept::msgcore

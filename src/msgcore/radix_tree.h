@@ -1,0 +1,169 @@
+// The compressed prefix tree that holds the contacts of the address book.
+//
+// A node adds the characters of its label to the path from the top level;
+// the contacts whose key ends exactly at a node sit in that node's list,
+// ordered by value. Siblings are ordered by the first character of their
+// label. In name mode keys compare with ASCII letters folded to lower case,
+// in number mode byte by byte. An in-order walk yields the contacts sorted.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zept::msgcore {
+
+enum class KeyMode { by_name = 0, by_number = 1 };
+
+struct Contact {
+  std::string key;    // the name (name mode) or the number (number mode)
+  std::string value;  // the other of the two
+  std::string description;
+};
+
+struct ContactNode {
+  std::string label;
+  // Contacts whose key ends here, ascending by value (byte order), unique.
+  std::vector<std::unique_ptr<Contact>> contacts;
+  ContactNode* sibling = nullptr;
+  ContactNode* child = nullptr;
+};
+
+// Lower-case fold of ASCII letters only (the C locale's tolower).
+inline unsigned char fold_ascii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// Case-insensitive three-way comparison in the C locale (strcasecmp).
+int compare_folded(std::string_view a, std::string_view b);
+bool equal_folded(std::string_view a, std::string_view b);
+bool starts_with_folded(std::string_view text, std::string_view prefix);
+
+class ContactTree {
+ public:
+  explicit ContactTree(KeyMode mode = KeyMode::by_name) : mode_(mode) {}
+  ~ContactTree();
+  ContactTree(const ContactTree&) = delete;
+  ContactTree& operator=(const ContactTree&) = delete;
+  ContactTree(ContactTree&& other) noexcept;
+  ContactTree& operator=(ContactTree&& other) noexcept;
+
+  KeyMode mode() const { return mode_; }
+  int contact_count() const { return contact_count_; }
+
+  // Number of leading positions where the two texts are equal under the
+  // mode's comparison.
+  size_t common_prefix(std::string_view text, std::string_view label) const;
+  // True when character a sorts before b under the mode's comparison.
+  bool sorts_before(unsigned char a, unsigned char b) const;
+
+  enum class InsertResult { inserted, duplicate, no_memory, empty_key };
+  // Adds a contact (the caller checks the limit and the field rules). The
+  // new contact, or null with the reason; on failure nothing has changed.
+  Contact* insert(std::string_view key, std::string_view value, std::string_view description,
+                  InsertResult& result);
+
+  // The node whose path equals the key and that holds a contact.
+  ContactNode* find_key(std::string_view key) const;
+  static Contact* find_contact(const ContactNode* node, std::string_view value);
+
+  // Removes one contact, or every contact of a key. `before_free` is called
+  // with each contact just before it is freed (so groups can forget it).
+  // False when the key or value is absent; then nothing changes.
+  template <class BeforeFree>
+  bool erase(std::string_view key, std::string_view value, BeforeFree&& before_free);
+  template <class BeforeFree>
+  bool erase_key(std::string_view key, BeforeFree&& before_free);
+
+  // Visits every contact in traversal order while the visitor returns true.
+  // Returns false when the visitor stopped the walk.
+  template <class Visitor>
+  bool traverse(Visitor&& visit) const {
+    return visit_chain(root_.sibling, visit);
+  }
+
+  // Locating a prefix search: `located` false when no top-level node shares
+  // the first character; `node` null when located but nothing can match.
+  struct PrefixLocation {
+    bool located = false;
+    const ContactNode* node = nullptr;
+  };
+  PrefixLocation locate_prefix(std::string_view search) const;
+
+  // Visits the contacts of a node and of its child subtree (not its
+  // siblings) in traversal order while the visitor returns true.
+  template <class Visitor>
+  static bool traverse_subtree(const ContactNode* node, Visitor&& visit) {
+    for (const auto& contact : node->contacts)
+      if (!visit(*contact)) return false;
+    return visit_chain(node->child, visit);
+  }
+
+  // A compact picture of the node shapes, for tests and diagnostics:
+  // each node as label(count) with its children in brackets, siblings
+  // separated by blanks, e.g. "Jo(1)[an(1) hn(1)]".
+  std::string shape() const;
+
+  // Checks the ordering and label invariants; false on a fault.
+  bool check_invariants() const;
+
+  void clear();
+
+ private:
+  struct PathStep {
+    ContactNode** link;  // the link that points at the node
+    ContactNode* owner;  // the node holding that link
+  };
+  // The node whose path equals the key (contacts or not), and the links
+  // that lead to it from the root; null when there is none.
+  ContactNode* walk_to(std::string_view key, std::vector<PathStep>& path) const;
+  void restructure_after_emptying(std::vector<PathStep>& path);
+
+  template <class Visitor>
+  static bool visit_chain(const ContactNode* node, Visitor& visit) {
+    for (; node; node = node->sibling) {
+      for (const auto& contact : node->contacts)
+        if (!visit(*contact)) return false;
+      if (node->child && !visit_chain(node->child, visit)) return false;
+    }
+    return true;
+  }
+
+  KeyMode mode_;
+  mutable ContactNode root_;  // sentinel: empty label, no contacts, no child
+  int contact_count_ = 0;
+};
+
+template <class BeforeFree>
+bool ContactTree::erase(std::string_view key, std::string_view value, BeforeFree&& before_free) {
+  std::vector<PathStep> path;
+  ContactNode* node = walk_to(key, path);
+  if (!node || node->contacts.empty()) return false;
+  auto it = node->contacts.begin();
+  for (; it != node->contacts.end(); ++it)
+    if ((*it)->value == value) break;
+  if (it == node->contacts.end()) return false;
+  before_free(it->get());
+  node->contacts.erase(it);
+  --contact_count_;
+  if (node->contacts.empty()) restructure_after_emptying(path);
+  return true;
+}
+
+template <class BeforeFree>
+bool ContactTree::erase_key(std::string_view key, BeforeFree&& before_free) {
+  std::vector<PathStep> path;
+  ContactNode* node = walk_to(key, path);
+  if (!node || node->contacts.empty()) return false;
+  for (auto& contact : node->contacts) {
+    before_free(contact.get());
+    --contact_count_;
+  }
+  node->contacts.clear();
+  restructure_after_emptying(path);
+  return true;
+}
+
+}  // namespace zept::msgcore

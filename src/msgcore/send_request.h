@@ -1,0 +1,45 @@
+// Turning a "send-sms" request file into a job for the transceiver.
+//
+// The job queue and the event loop drive the flow; the work on the request
+// file itself (conversion to the binary form, recipient expansion, the job
+// file and the outbox record) sits behind this interface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zept::msgcore {
+
+// What an expansion produced.
+struct ExpandResult {
+  std::string job_path;            // empty: no job was made, nothing is sent
+  bool invalid_recipient = false;  // a named recipient or group does not exist
+};
+
+class SendRequestExpander {
+ public:
+  virtual ~SendRequestExpander() = default;
+  // The text request at `request_path` to the binary form, in place. False
+  // when there is nothing to send (the request file is gone then).
+  virtual bool convert_request(const std::string& request_path) = 0;
+  // Expands the request that `command` names ("send-sms <path>" or
+  // "send-sms api <path>"): for local sending (to_lb 0) or for the load
+  // balancer (to_lb 1), which keeps the outbox record back.
+  virtual ExpandResult expand_request(const std::string& command, int to_lb) = 0;
+  // "send-sms api2 <path>" and "send-sms api3 <path>": run the trigger the
+  // request's text names.
+  virtual void api_process_trigs(const std::string& command) = 0;
+  // The load balancer's outcome for the last distributed job: write the
+  // distribution value into the kept-back outbox record and hand it to the
+  // outbox, or delete it.
+  virtual void complete_distribution(int distribution_value) = 0;
+  virtual void discard_distribution() = 0;
+};
+
+// The expander this build provides. Until request expansion is built it
+// makes no jobs: a request is logged and its file removed.
+std::unique_ptr<SendRequestExpander> make_send_request_expander();
+
+}  // namespace zept::msgcore

@@ -1,0 +1,58 @@
+// A stand-in transceiver for msgcore's system tests: records how it was
+// started and every datagram on its command port (UDP 40403), writes its pid
+// record as the real one does, and ends on SIGTERM.
+//   <root>/var/log/fake_mlink.log: "start <pid> <argv0> <argv1>", "stop <pid>",
+//   "datagram <pid> <text up to its first NUL> <byte count>", "nobind <pid>".
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "datagram.h"
+#include "mlink_pid_record.h"
+#include "unit_path.h"
+
+namespace {
+
+volatile sig_atomic_t stop = 0;
+void on_term(int) { stop = 1; }
+
+void record(const std::string& line) {
+  FILE* log = std::fopen(zept::unit_path("/var/log/fake_mlink.log").c_str(), "a");
+  if (!log) return;
+  std::fprintf(log, "%s\n", line.c_str());
+  std::fclose(log);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string pid = std::to_string(getpid());
+  std::string device = argc > 1 ? argv[argc - 1] : "";
+  record("start " + pid + " " + argv[0] + " " + device);
+  struct sigaction action {};
+  action.sa_handler = on_term;
+  sigaction(SIGTERM, &action, nullptr);
+
+  zept::MlinkPidRecord self;
+  self.device = device;
+  self.pid = static_cast<uint16_t>(getpid());
+  zept::write_mlink_pid_record(zept::kMlinkPidFile, 0, self);
+
+  zept::UniqueFd port = zept::bind_udp_loopback(40403);
+  if (!port) record("nobind " + pid);
+  while (!stop) {
+    if (!port) {
+      usleep(20000);
+      continue;
+    }
+    if (zept::wait_readable(port.get(), 0.05) != 1) continue;
+    zept::Datagram datagram;
+    long got = zept::receive_datagram(port.get(), 5120, datagram);
+    if (got >= 0)
+      record("datagram " + pid + " " + std::string(datagram.text()) + " " + std::to_string(got));
+  }
+  record("stop " + pid);
+  return 0;
+}

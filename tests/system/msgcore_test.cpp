@@ -1,0 +1,347 @@
+// msgcore as a process in a sandboxed unit root, with a stand-in transceiver
+// at <root>/bin/mlink: start-up, supervision of the transceiver, signals, the
+// GUI port framing, the job queue across restarts and bad input.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "datagram.h"
+#include "mlink_pid_record.h"
+#include "sqlite_db.h"
+#include "test_support.h"
+
+using namespace zept;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kScale = 0.05;
+
+// Running (not zombie) processes named "mlink" in this sandbox.
+int running_mlinks() {
+  int count = 0;
+  DIR* proc = opendir("/proc");
+  if (!proc) return -1;
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
+    if (line.substr(open + 1, close - open - 1) == "mlink" && line[close + 2] != 'Z') ++count;
+  }
+  closedir(proc);
+  return count;
+}
+
+void kill_mlinks() {
+  DIR* proc = opendir("/proc");
+  if (!proc) return;
+  while (dirent* entry = readdir(proc)) {
+    std::ifstream comm(std::string("/proc/") + entry->d_name + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == "mlink") kill(std::atoi(entry->d_name), SIGKILL);
+  }
+  closedir(proc);
+}
+
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  return out;
+}
+
+// One GUI client: the length datagram, the command, then the reply.
+struct GuiClient {
+  UniqueFd fd = unbound_udp();
+  void send(const std::string& command, std::optional<std::string> length = std::nullopt) {
+    send_udp_loopback(fd.get(), 20205, nul_padded(length.value_or(std::to_string(command.size())), 6));
+    send_udp_loopback(fd.get(), 20205, command);
+  }
+  std::optional<std::string> reply(std::chrono::milliseconds timeout = 10s) {
+    if (wait_readable(fd.get(), static_cast<double>(timeout.count()) / 1000.0) != 1) return std::nullopt;
+    Datagram datagram;
+    if (receive_datagram(fd.get(), 1024, datagram) < 0) return std::nullopt;
+    return datagram.bytes;
+  }
+};
+
+std::optional<std::string> gui(const std::string& command) {
+  GuiClient client;
+  client.send(command);
+  return client.reply();
+}
+
+class MsgcoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kill_mlinks();
+    fs::remove(root_ / "/bin/mlink");
+    fs::create_symlink(test::test_bin_dir() + "/msgcore_fake_mlink", root_ / "/bin/mlink");
+  }
+  void TearDown() override {
+    stop();
+    kill_mlinks();
+  }
+
+  void start() {
+    fs::remove(root_ / "/var/run/UNIXSOCKET");
+    auto env = root_.env(kScale);
+    server_ = std::make_unique<test::Process>(std::vector<std::string>{root_ / "/bin/msgcore"}, env);
+    ASSERT_TRUE(test::wait_until([&] { return fs::exists(root_ / "/var/run/UNIXSOCKET"); }, 20s))
+        << server_->stderr_text();
+  }
+  std::optional<int> stop() {
+    if (!server_) return std::nullopt;
+    server_->signal(SIGTERM);
+    std::optional<int> status = server_->wait(20s);
+    server_.reset();
+    return status;
+  }
+  void set_modem_status(const std::string& value) {
+    test::write_file(root_ / "/var/config/mdm0_initstrings", "signal_strength_cmd=AT+CSQ\nstatus=" + value + "\n");
+  }
+  std::string mlink_log() { return test::read_file(root_ / "/var/log/fake_mlink.log"); }
+  size_t starts() { return lines_starting(mlink_log(), "start ").size(); }
+  // Lets the loop run a few passes (each at most 2 scaled seconds).
+  void let_loop_run() { usleep(static_cast<useconds_t>(4 * 2 * kScale * 1e6)); }
+  bool answers() { return gui("sms-jobs-cancel 4") == std::optional<std::string>("SUCCESS"); }
+  MlinkPidRecord pid_record() {
+    MlinkPidRecord record;
+    read_mlink_pid_record(root_ / "/var/run/mlink_pid_file", 0, record);
+    return record;
+  }
+  void send_to_mlink_socket(const std::string& text) {
+    send_unix_once(root_ / "/var/run/UNIXSOCKET", text);
+  }
+  std::vector<int> queued_priorities() {
+    Database db;
+    db.open(root_ / "/var/Jobs/PendingJobs.db", SQLITE_OPEN_READONLY);
+    std::vector<int> out;
+    db.run("select priority from job_table order by rowid", {}, [&](Statement& s) {
+      out.push_back(static_cast<int>(s.column_int(0)));
+      return true;
+    });
+    return out;
+  }
+
+  test::UnitRoot root_;
+  std::unique_ptr<test::Process> server_;
+};
+
+TEST_F(MsgcoreTest, EnabledModemGetsItsTransceiverOnTtyS0) {
+  start();
+  ASSERT_TRUE(test::wait_until([&] { return starts() == 1; }));
+  EXPECT_EQ(lines_starting(mlink_log(), "start ")[0].substr(lines_starting(mlink_log(), "start ")[0].rfind(' ') + 1),
+            "/dev/ttyS0");
+  EXPECT_NE(mlink_log().find(root_ / "/bin/mlink /dev/ttyS0"), std::string::npos) << mlink_log();
+  EXPECT_EQ(running_mlinks(), 1);
+  // The start-up files.
+  EXPECT_EQ(test::read_file(root_ / "/var/run/wirelessmodems"), "/dev/ttyS0\n");
+  EXPECT_EQ(fs::file_size(root_ / "/var/run/mlink_pid_file"), 152u);
+  EXPECT_EQ(test::read_file(root_ / "/var/config/sms_stats_file"), std::string(24, '\0'));
+  EXPECT_EQ(test::read_file(root_ / "/var/run/trig_stat"), std::string(8, '\0'));
+  EXPECT_TRUE(fs::exists(root_ / "/var/AddressBook/Address_Book"));
+  EXPECT_TRUE(fs::exists(root_ / "/var/run/SQL_SMSTEMP"));
+  EXPECT_TRUE(fs::exists(root_ / "/var/run/INBOXSQL_SMSTEMP"));
+  EXPECT_TRUE(fs::exists(root_ / "/var/Jobs/PendingJobs.db"));
+  EXPECT_EQ(test::read_file(root_ / "/var/run/job_stats_file"), "0\n0\n0\n0\n0\n0");
+  // The time client runs once, a second after start-up.
+  EXPECT_TRUE(test::wait_until([&] {
+    return test::read_file(root_ / "/var/log/standins.log").find("/bin/msntp") != std::string::npos;
+  }));
+  EXPECT_EQ(stop(), 1) << "SIGTERM ends the server with status 1";
+}
+
+TEST_F(MsgcoreTest, DisabledModemGetsNoTransceiverEvenAfterSigchld) {
+  set_modem_status("disable");
+  start();
+  ASSERT_TRUE(answers());
+  server_->signal(SIGCHLD);
+  let_loop_run();
+  ASSERT_TRUE(answers());
+  EXPECT_EQ(starts(), 0u);
+  EXPECT_EQ(running_mlinks(), 0);
+}
+
+TEST_F(MsgcoreTest, AKilledTransceiverIsReplacedByOneNewOne) {
+  start();
+  ASSERT_TRUE(test::wait_until([&] { return starts() == 1 && pid_record().pid != 0; }));
+  pid_t first = pid_record().pid;
+  kill(first, SIGKILL);
+  ASSERT_TRUE(test::wait_until([&] { return starts() == 2; })) << mlink_log();
+  ASSERT_TRUE(test::wait_until([&] { return pid_record().pid != first && pid_record().pid != 0; }));
+  let_loop_run();
+  EXPECT_EQ(starts(), 2u);
+  EXPECT_EQ(running_mlinks(), 1);
+}
+
+TEST_F(MsgcoreTest, DialoutLendsTheLineUntilReleased) {
+  start();
+  ASSERT_TRUE(test::wait_until([&] { return starts() == 1 && pid_record().pid != 0; }));
+  EXPECT_EQ(gui("DialoutRequest /dev/ttyS0"), std::optional<std::string>(""));
+  EXPECT_EQ(lines_starting(mlink_log(), "stop ").size(), 1u) << "the transceiver got SIGTERM";
+  EXPECT_EQ(pid_record().dialout, 1);
+  EXPECT_EQ(pid_record().pid, 0);
+  EXPECT_EQ(pid_record().device, "/dev/ttyS0");
+
+  server_->signal(SIGCHLD);
+  let_loop_run();
+  ASSERT_TRUE(answers());
+  EXPECT_EQ(starts(), 1u) << "nothing restarts it while the line is lent out";
+  EXPECT_EQ(running_mlinks(), 0);
+
+  EXPECT_EQ(gui("DialoutRelease /dev/ttyS0"), std::optional<std::string>(""));
+  ASSERT_TRUE(test::wait_until([&] { return starts() == 2; }));
+  EXPECT_EQ(pid_record().dialout, 0);
+  EXPECT_TRUE(test::wait_until([&] { return running_mlinks() == 1; }));
+
+  // A second release does not put a second transceiver on the line.
+  EXPECT_EQ(gui("DialoutRelease /dev/ttyS0"), std::optional<std::string>(""));
+  let_loop_run();
+  EXPECT_EQ(starts(), 2u);
+  EXPECT_EQ(gui("DialoutRelease /etc/passwd"), std::optional<std::string>(""));
+  EXPECT_EQ(starts(), 2u);
+}
+
+TEST_F(MsgcoreTest, SaveSignalRemovesTheFlagFileAndLeavesOneTransceiver) {
+  start();
+  ASSERT_TRUE(test::wait_until([&] { return starts() == 1; }));
+  test::write_file(root_ / "/var/run/save_flag_file", std::to_string(server_->pid()));
+  server_->signal(SIGUSR1);
+  ASSERT_TRUE(test::wait_until([&] { return !fs::exists(root_ / "/var/run/save_flag_file"); }));
+  EXPECT_EQ(test::read_file(root_ / "/var/run/save_flg_file"), "save_flag==1\nafter strcpy,parse\n");
+  // The save's shell commands end too; they must not start another transceiver.
+  let_loop_run();
+  ASSERT_TRUE(answers());
+  EXPECT_EQ(starts(), 1u) << mlink_log();
+  EXPECT_EQ(running_mlinks(), 1);
+  EXPECT_TRUE(lines_starting(mlink_log(), "nobind ").empty());
+}
+
+TEST_F(MsgcoreTest, ASecondStartReusesTheModemSegmentAndResetsItsByte) {
+  start();
+  int id = shmget(99, 1, 0);
+  ASSERT_GE(id, 0);
+  auto* byte = static_cast<char*>(shmat(id, nullptr, 0));
+  ASSERT_NE(byte, reinterpret_cast<char*>(-1));
+  EXPECT_EQ(*byte, '0');
+  *byte = '1';
+  stop();
+  start();
+  EXPECT_EQ(shmget(99, 1, 0), id);
+  EXPECT_EQ(*byte, '0');
+  shmdt(byte);
+  int flags = shmget(12, 18, 0);
+  EXPECT_GE(flags, 0) << "the high-priority flags exist";
+}
+
+TEST_F(MsgcoreTest, QueuedRequestsLeaveByPriorityOnePerNextJobAndSurviveARestart) {
+  set_modem_status("disable");
+  start();
+  // An empty queue answers the balancer "NOJOBS", which makes the server busy.
+  UniqueFd balancer = bind_udp_loopback(20208);
+  ASSERT_TRUE(balancer);
+  send_udp_once(20207, "LB_OK request");
+  ASSERT_EQ(wait_readable(balancer.get(), 10), 1);
+  Datagram answer;
+  receive_datagram(balancer.get(), 128, answer);
+  EXPECT_EQ(answer.bytes, std::string("NOJOBS") + '\0');
+
+  for (const char* name : {"req-0-0-1", "req-0-0-3", "req-0-0-2"}) {
+    test::write_file(root_ / (std::string("/var/tmp/") + name), "admin)|(0)|(2)|(hi)|(NUMBER:3:123)|(NAME:0:)|(GROUP:0:)|(");
+    EXPECT_EQ(gui(std::string("send-sms /var/tmp/") + name), std::optional<std::string>("OK"));
+  }
+  EXPECT_EQ(queued_priorities(), (std::vector<int>{1, 3, 2}));
+  EXPECT_EQ(test::read_file(root_ / "/var/run/job_stats_file"), "3\n1\n1\n1\n0\n0");
+
+  send_to_mlink_socket("P_JB");
+  ASSERT_TRUE(test::wait_until([&] { return queued_priorities() == std::vector<int>{1, 2}; }));
+  send_to_mlink_socket("P_JB");
+  ASSERT_TRUE(test::wait_until([&] { return queued_priorities() == std::vector<int>{1}; }));
+
+  // The last one waits through a restart and is taken after it.
+  EXPECT_EQ(stop(), 1);
+  start();
+  EXPECT_EQ(test::read_file(root_ / "/var/run/job_stats_file"), "1\n1\n0\n0\n0\n0");
+  send_to_mlink_socket("P_JB");
+  ASSERT_TRUE(test::wait_until([&] { return queued_priorities().empty(); }));
+  EXPECT_EQ(test::read_file(root_ / "/var/run/job_stats_file"), "0\n0\n0\n0\n0\n0");
+}
+
+TEST_F(MsgcoreTest, GuiCommandsAreCutToTheirLengthAndAnsweredToTheirOwnSenders) {
+  set_modem_status("disable");
+  start();
+  GuiClient cut;
+  cut.send("sms-jobs-cancel 0", "15");
+  EXPECT_EQ(cut.reply(), std::optional<std::string>("Invalid String to Parse"));
+
+  struct Case {
+    std::string command;
+    std::string reply;
+  } cases[] = {
+      {"sms-jobs-cancel 1", "SUCCESS"},
+      {"sms-jobs-cancel", "Invalid String to Parse"},
+      {"no-such-command ^|^", "ERROR"},
+      {"send-sms /var/config/x-0-0-2", "ERROR:Invalid request file"},
+      {"sms-jobs-cancel -3", "ERROR"},
+  };
+  std::vector<GuiClient> clients(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) clients[i].send(cases[i].command);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(clients[i].reply(), std::optional<std::string>(cases[i].reply)) << cases[i].command;
+}
+
+TEST_F(MsgcoreTest, BadInputOnAnySocketIsIgnored) {
+  set_modem_status("disable");
+  start();
+  // The transceiver socket.
+  send_to_mlink_socket("garbage that is no message");
+  send_to_mlink_socket(std::string(600, 'x'));
+  send_to_mlink_socket("");
+  // The balancer port.
+  for (const std::string& text : {std::string("LB_OK reply"), std::string("LB_OK x y z w v u t"),
+                                  std::string(200, 'L'), std::string("LB_OK reply 12 -1"), std::string()})
+    send_udp_once(20207, text);
+  ASSERT_TRUE(answers());
+
+  // The GUI port: a length with no command, then a client that does it
+  // right, at once and after the bounded wait.
+  UniqueFd lonely = unbound_udp();
+  send_udp_loopback(lonely.get(), 20205, nul_padded("10", 6));
+  EXPECT_TRUE(answers()) << "a lost command does not shift the next client's pair";
+  send_udp_loopback(lonely.get(), 20205, nul_padded("10", 6));
+  usleep(static_cast<useconds_t>(3 * kScale * 1e6));
+  EXPECT_TRUE(answers()) << "a lost command costs at most the bounded wait";
+  // A length that is not a number, an empty datagram, a command larger than
+  // its buffer, an absurd length.
+  send_udp_once(20205, "abc");
+  send_udp_once(20205, "");
+  send_udp_once(20205, std::string(3000, '9'));
+  GuiClient big;
+  big.send("sms-jobs-cancel 4" + std::string(5000, 'x'), "17");
+  EXPECT_EQ(big.reply(), std::optional<std::string>("SUCCESS"));
+  GuiClient absurd;
+  absurd.send("sms-jobs-cancel 4", "99999");
+  EXPECT_EQ(absurd.reply(), std::optional<std::string>("SUCCESS"));
+  // A reply is never longer than 599 bytes, and the server is still there.
+  EXPECT_TRUE(answers());
+  EXPECT_TRUE(server_->running());
+}
+
+}  // namespace

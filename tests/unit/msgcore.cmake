@@ -1,0 +1,3 @@
+# msgcore's unit tests.
+zept_unit_test(msgcore_job_queue_test msgcore_job_queue_test.cpp LIBS msgcore_lib)
+zept_unit_test(msgcore_messages_test msgcore_messages_test.cpp LIBS msgcore_lib)

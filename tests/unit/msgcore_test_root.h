@@ -1,0 +1,128 @@
+// One unit root per msgcore unit-test program (unit_path() reads ZEPT_ROOT
+// once), with the directories the server uses, and fakes of the parts the
+// job queue hands work to.
+#pragma once
+
+#include <sys/ipc.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "api_status.h"
+#include "broadcast_jobs.h"
+#include "outlets.h"
+#include "send_request.h"
+#include "test_support.h"
+#include "unit_path.h"
+
+namespace msgcore_test {
+
+inline const std::string& test_root() {
+  static zept::test::TempDir dir;
+  static bool made = [] {
+    setenv("ZEPT_ROOT", dir.path().c_str(), 1);
+    for (const char* sub : {"/var/Jobs", "/var/run", "/var/tmp", "/tmp", "/var/config", "/etc", "/sbin"})
+      std::filesystem::create_directories(dir.path() + sub);
+    return true;
+  }();
+  (void)made;
+  return dir.path();
+}
+
+// Host path of a unit path in the test root.
+inline std::string host(const std::string& unit) { return test_root() + unit; }
+
+struct Sent {
+  enum To { kMlink, kSpreader } to;
+  int modem = 0;
+  std::string bytes;
+};
+
+class RecordingOutlets : public zept::msgcore::Outlets {
+ public:
+  bool to_mlink(int modem_number, std::string_view bytes) override {
+    sent.push_back({Sent::kMlink, modem_number, std::string(bytes)});
+    return true;
+  }
+  bool to_spreader(std::string_view bytes) override {
+    sent.push_back({Sent::kSpreader, 0, std::string(bytes)});
+    return true;
+  }
+  std::vector<Sent> sent;
+};
+
+// Makes a job for every request: the job file is the request path with
+// ".job" appended; remembers what the request file held when expanded.
+class FakeExpander : public zept::msgcore::SendRequestExpander {
+ public:
+  bool convert_request(const std::string&) override { return true; }
+  zept::msgcore::ExpandResult expand_request(const std::string& command, int to_lb) override {
+    std::string path = command.substr(command.rfind(' ') + 1);
+    expanded.push_back({command, zept::test::read_file(host(path)), to_lb});
+    std::filesystem::remove(host(path));
+    zept::msgcore::ExpandResult result;
+    if (!make_jobs) return result;
+    result.job_path = path + ".job";
+    result.invalid_recipient = invalid_recipient;
+    zept::test::write_file(host(result.job_path), "job");
+    return result;
+  }
+  void api_process_trigs(const std::string& command) override { triggers.push_back(command); }
+  void complete_distribution(int value) override { distributions.push_back(value); }
+  void discard_distribution() override { distributions.push_back(-1); }
+
+  struct Expanded {
+    std::string command;
+    std::string content;
+    int to_lb;
+  };
+  std::vector<Expanded> expanded;
+  std::vector<std::string> triggers;
+  std::vector<int> distributions;  // -1: discarded
+  bool make_jobs = true;
+  bool invalid_recipient = false;
+};
+
+class RecordingStatus : public zept::msgcore::StatusRecorder {
+ public:
+  int set_status(uint32_t id, int code, const zept::msgcore::SlaveOutcome* outcome) override {
+    statuses.push_back({id, code, outcome ? *outcome : zept::msgcore::SlaveOutcome{}});
+    return 1;
+  }
+  struct Entry {
+    uint32_t id;
+    int code;
+    zept::msgcore::SlaveOutcome outcome;
+  };
+  std::vector<Entry> statuses;
+};
+
+class FakeBroadcasts : public zept::msgcore::BroadcastBuilder {
+ public:
+  zept::msgcore::BroadcastJob build_broadcast(const std::string& record_path, bool from_sms,
+                                              const std::string& user, int priority,
+                                              int to_lb) override {
+    built.push_back({zept::test::read_file(host(record_path)), from_sms, user, priority, to_lb});
+    zept::msgcore::BroadcastJob job;
+    job.job_path = "/var/tmp/broadcast.job";
+    job.message_id = 77;
+    job.has_recipients = has_recipients;
+    return job;
+  }
+  void queue_sender_copy(const std::string&) override { ++sender_copies; }
+  struct Built {
+    std::string content;
+    bool from_sms;
+    std::string user;
+    int priority;
+    int to_lb;
+  };
+  std::vector<Built> built;
+  bool has_recipients = true;
+  int sender_copies = 0;
+};
+
+}  // namespace msgcore_test
