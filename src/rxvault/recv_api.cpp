@@ -242,19 +242,19 @@ std::string RecvApi::entry_text(const Row& row, int index,
 bool RecvApi::mark_read(const std::vector<int64_t>& rowids) {
   if (rowids.empty()) return true;
   db_.exec("begin");
-  bool ok = true;
-  for (int64_t rowid : rowids) {
-    if (db_.run("update inbox set status='1' where rowid=?", {rowid}) != SQLITE_OK) {
-      print_sql_error(kSource, __LINE__, "read_inbox", db_.error_message());
-      ok = false;
-    }
+  Statement update = db_.prepare("update inbox set status='1' where rowid=?");
+  bool ok = update.valid();
+  for (size_t i = 0; ok && i < rowids.size(); ++i) {
+    ok = update.bind(1, rowids[i]) == SQLITE_OK && update.step() == SQLITE_DONE;
+    update.reset();
   }
-  if (db_.exec("commit") != SQLITE_OK) {
+  update = Statement();
+  if (!ok || db_.exec("commit") != SQLITE_OK) {
     print_sql_error(kSource, __LINE__, "read_inbox", db_.error_message());
     db_.exec("rollback");
-    ok = false;
+    return false;
   }
-  return ok;
+  return true;
 }
 
 int RecvApi::read_inbox(const RecvFilter& filter, std::optional<int64_t> maximum,
@@ -266,16 +266,17 @@ int RecvApi::read_inbox(const RecvFilter& filter, std::optional<int64_t> maximum
   std::string header_now = answer_header(presentation_, false, false, 0);
   std::string entries;
   std::vector<int64_t> in_answer;
+  std::vector<int64_t> delivered;
   int sent_rows = 0;
   bool appended_any = false;
+  bool abandoned = false;
 
   auto flush = [&](bool last) {
     std::string answer = answer_header(presentation_, last, last ? appended_any : true,
                                        static_cast<int>(in_answer.size()));
     answer += entries;
     if (!send(last ? kAnswerLast : kAnswerPartial, answer, false)) return false;
-    // Only rows that reached the client count as read.
-    mark_read(in_answer);
+    delivered.insert(delivered.end(), in_answer.begin(), in_answer.end());
     sent_rows += static_cast<int>(in_answer.size());
     entries.clear();
     in_answer.clear();
@@ -295,14 +296,19 @@ int RecvApi::read_inbox(const RecvFilter& filter, std::optional<int64_t> maximum
                       collected + allowance;
     bool over = estimate > kAnswerSplitLimit || collected + entry.size() >= kAnswerBufferLimit;
     if (over && !in_answer.empty()) {
-      if (!flush(false)) return sent_rows;
+      if (!flush(false)) {
+        abandoned = true;  // the client is gone: the rest stays unread
+        break;
+      }
       entry = entry_text(row, 1, owns);
     }
     entries += entry;
     in_answer.push_back(row.rowid);
     appended_any = true;
   }
-  flush(true);
+  if (!abandoned) flush(true);
+  // Only rows that reached the client count as read, all in one transaction.
+  mark_read(delivered);
   return sent_rows;
 }
 
