@@ -24,9 +24,10 @@ namespace {
 // A unit root for the whole run, with a log socket nobody reads (the logger
 // drops lines once it is full, so logging costs what it costs on the unit).
 const std::string& root() {
-  static const std::string path = [] {
+  static const std::string* path = [] {
     std::string base = fs::temp_directory_path() / "rxvault-bench-XXXXXX";
-    std::string dir = mkdtemp(base.data());
+    auto* made = new std::string(mkdtemp(base.data()));
+    const std::string& dir = *made;
     setenv("ZEPT_ROOT", dir.c_str(), 1);
     fs::create_directories(dir + "/dev");
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -36,9 +37,9 @@ const std::string& root() {
     std::memcpy(address.sun_path, log.c_str(), log.size() + 1);
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     std::atexit([] { fs::remove_all(root()); });
-    return dir;
+    return made;
   }();
-  return path;
+  return *path;
 }
 
 void fresh_inbox() {

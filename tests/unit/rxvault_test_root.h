@@ -15,19 +15,20 @@
 
 namespace zept::rxvault::test_root {
 
+// Lives until the very end: the clean-up at exit still needs it.
 inline const std::string& root() {
-  static const std::string path = [] {
+  static const std::string* path = [] {
     std::string base = std::filesystem::temp_directory_path() / "rxvault-unit-XXXXXX";
     char* made = mkdtemp(base.data());
-    std::string dir = made ? made : "/tmp";
-    setenv("ZEPT_ROOT", dir.c_str(), 1);
+    auto* dir = new std::string(made ? made : "/tmp");
+    setenv("ZEPT_ROOT", dir->c_str(), 1);
     std::atexit([] {
       std::error_code ignored;
-      std::filesystem::remove_all(root(), ignored);
+      if (root() != "/tmp") std::filesystem::remove_all(root(), ignored);
     });
     return dir;
   }();
-  return path;
+  return *path;
 }
 
 inline std::string host(const std::string& unit_path) { return root() + unit_path; }
