@@ -160,7 +160,7 @@ void BM_recvmsg_100_baseline(benchmark::State& state) {
 BENCHMARK(BM_recvmsg_100_baseline)->Unit(benchmark::kMicrosecond);
 
 // The message that finds the file at its limit pays for the trim and VACUUM.
-constexpr InboxLimits kBenchLimits{1024 * 1024, 512 * 1024};
+constexpr InboxLimits kBenchLimits{};
 
 void fill_to_limit(InboxService& service) {
   Database& db = service.store.database();

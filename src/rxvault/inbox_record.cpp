@@ -48,6 +48,10 @@ std::optional<InboxMessage> parse_inbox_record(std::string_view record) {
   message.time = fields[3];
   message.text = join_fields(fields, 4, fields.size() - 1);
   message.enc_class = fields.back();
+  // The class is a small number; anything else means the record is broken.
+  if (message.enc_class.empty() || message.enc_class.size() > 3) return std::nullopt;
+  for (char c : message.enc_class)
+    if (c < '0' || c > '9') return std::nullopt;
   return message;
 }
 

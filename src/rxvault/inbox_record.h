@@ -30,7 +30,8 @@ std::vector<std::string_view> split_record_fields(std::string_view record);
 // Parses "SMSG" + optional modem byte + "^|^" sender, date, time, text and
 // class. The text is everything between the time and the last field, so a
 // text holding "^|^" is kept whole. None for fewer than six fields, a tag
-// other than "SMSG" with at most one modem byte, or a modem byte above 7.
+// other than "SMSG" with at most one modem byte, a modem byte above 7 or a
+// class that is not a number.
 std::optional<InboxMessage> parse_inbox_record(std::string_view record);
 
 // Parses a legacy record "sender^|^date^|^time^|^text" (at least four

@@ -16,7 +16,11 @@ constexpr int kDuplicateCheckRepeats = 3;
 }  // namespace
 
 AddResult InboxService::add_to_table(const InboxMessage& message) {
-  store.trim_if_too_large();
+  if (store.trim_if_too_large()) {
+    // The trim took rows of every modem, not only of this one.
+    for (int modem_number = 1; modem_number <= kInboxCountEntries; ++modem_number)
+      update_inbox_count(modem_number, store.count_for_modem(modem_number));
+  }
 
   // The text is bound as it is; the length rule is the one the inbox has
   // always applied to the texts it stores.

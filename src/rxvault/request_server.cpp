@@ -81,7 +81,13 @@ void RequestServer::store_record(int32_t announced_length) {
     return;
   }
   Datagram record;
-  if (receive_datagram(inbox_sms_.get(), kRequestLimit, record, MSG_DONTWAIT) < 0) return;
+  long got = receive_datagram(inbox_sms_.get(), kRequestLimit + 1, record, MSG_DONTWAIT);
+  if (got < 0) return;
+  if (static_cast<size_t>(got) > kRequestLimit) {
+    // A cut record could still look whole and store a wrong field.
+    debug_log(kSource, "add_to_table", "Ignored a message record over 512 bytes.");
+    return;
+  }
   std::optional<InboxMessage> message = parse_inbox_record(record.text());
   if (!message) {
     debug_log(kSource, "add_to_table",

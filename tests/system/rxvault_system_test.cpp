@@ -86,7 +86,8 @@ struct Answer {
 class RxvaultUnit : public ::testing::Test {
  protected:
   void start() {
-    for (const char* socket : {"/var/run/INBOXSQL_SMS", "/var/run/INBOXSQL_HTML_CM", "/var/run/SQL_RECVAPI"})
+    for (const char* socket :
+         {"/var/run/INBOXSQL_SMS", "/var/run/INBOXSQL_HTML_CM", "/var/run/SQL_RECVAPI"})
       fs::remove(root_ / socket);
     daemon_ = test::Process({root_ / "/bin/rxvault"}, root_.env());
     ASSERT_TRUE(test::wait_until([&] {
@@ -216,6 +217,21 @@ TEST_F(RxvaultUnit, AnswersThePagesDisplayAndClear) {
   ASSERT_TRUE(wait_for_rows(0));
   ASSERT_TRUE(test::wait_until([&] { return counts()[0] == 0; }));
   EXPECT_TRUE(daemon_.running());
+}
+
+TEST_F(RxvaultUnit, RemovesAPageFileNobodyWaitsFor) {
+  start();
+  send_record("SMSG^|^+49^|^20/12/20^|^10:00:00^|^lonely^|^0^|^");
+  ASSERT_TRUE(wait_for_rows(1));
+  {
+    // cfgd's way of sending: from its own path, not waiting for the page reply.
+    HostSocket cfgd(root_ / "/var/run/INBOXSQL_CMTEMP");
+    ASSERT_TRUE(cfgd.send(root_ / "/var/run/INBOXSQL_HTML_CM", std::string("display 1 1") + '\0'));
+  }
+  // The polling answer comes after the page request was handled.
+  ASSERT_EQ(poll("querycount" + kAllNil).size(), 1u);
+  for (const auto& entry : fs::directory_iterator(root_ / "/var/tmp"))
+    ADD_FAILURE() << "left behind: " << entry.path();
 }
 
 TEST_F(RxvaultUnit, BadInputChangesNothingAndKillsNothing) {

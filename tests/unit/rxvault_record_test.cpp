@@ -32,6 +32,9 @@ TEST(InboxRecord, ParsesTheRecordsMsgcoreForwards) {
       // not a message record, or a modem byte no unit has
       {"SMSX^|^+1^|^08/01/02^|^10:20:30^|^Hello^|^0^|^", false, 0, "", "", ""},
       {"SMSGab^|^+1^|^08/01/02^|^10:20:30^|^Hello^|^0^|^", false, 0, "", "", ""},
+      // a record cut inside its text has no class
+      {"SMSG^|^+1^|^08/01/02^|^10:20:30^|^a^|^cut te", false, 0, "", "", ""},
+      {"SMSG^|^+1^|^08/01/02^|^10:20:30^|^Hello^|^^|^", false, 0, "", "", ""},
       {std::string("SMSG") + '\x08' + "^|^+1^|^08/01/02^|^10:20:30^|^Hello^|^0^|^", false, 0, "",
        "", ""},
   };

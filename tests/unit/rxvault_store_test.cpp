@@ -138,9 +138,12 @@ TEST_F(InboxServiceTest, TrimsTheOldestRowsWhenTheFileReachesItsLimit) {
       small.store.insert(message("+1", date_of(i), "10:00:00", std::string(1500, 'a' + i % 26)),
                          "0");
     db.exec("commit");
+    update_inbox_count(1, 60);
     ASSERT_GE(small.store.file_size(), 64 * 1024);
-    ASSERT_EQ(small.add_to_table(message("+2", "09/01/01", "00:00:00", "new")), AddResult::stored);
+    ASSERT_EQ(small.add_to_table(message("+2", "09/01/01", "00:00:00", "new", 1)),
+              AddResult::stored);
     EXPECT_EQ(small.store.count_all(), c.rows_after + 1);
+    EXPECT_EQ(small.store.count_for_modem(1), c.rows_after);
     EXPECT_LT(small.store.file_size(), 64 * 1024);
     // Exactly the oldest went.
     std::string oldest_kept;
@@ -149,7 +152,9 @@ TEST_F(InboxServiceTest, TrimsTheOldestRowsWhenTheFileReachesItsLimit) {
       return false;
     });
     EXPECT_EQ(oldest_kept, date_of(static_cast<int>(60 - c.rows_after)));
-    EXPECT_EQ(counts_file()[0], c.rows_after + 1);
+    // Every modem's entry is rewritten after a trim, not only the new message's.
+    EXPECT_EQ(counts_file()[0], c.rows_after);
+    EXPECT_EQ(counts_file()[1], 1);
   }
 }
 
