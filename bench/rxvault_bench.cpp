@@ -2,7 +2,6 @@
 // "recvmsg" of 100 messages against a plain select of them, and the first
 // trim against the inserts that fill the file up to its limit.
 #include <benchmark/benchmark.h>
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -152,8 +151,9 @@ void BM_recvmsg_100_baseline(benchmark::State& state) {
       bytes += row.column_text(4).size();
       return true;
     });
-    db.exec("update inbox set status='1' where rowid in (select rowid from inbox where "
-            "status='0' limit 100)");
+    db.exec(
+        "update inbox set status='1' where rowid in (select rowid from inbox where "
+        "status='0' limit 100)");
   }
   benchmark::DoNotOptimize(bytes);
 }

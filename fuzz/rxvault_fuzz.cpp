@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (data[0] % 4) {
     case 0:
       if (auto request = parse_recvapi_request(input)) {
-        for (const auto* field : {&request->filter.number, &request->filter.date_from,
-                                  &request->filter.date_to, &request->filter.time_from,
-                                  &request->filter.time_to, &request->filter.text}) {
+        for (const auto* field :
+             {&request->filter.number, &request->filter.date_from, &request->filter.date_to,
+              &request->filter.time_from, &request->filter.time_to, &request->filter.text}) {
           if (*field && (field->value() == "Nil" || field->value().empty())) std::abort();
           if (*field) check_encoded(field->value());
         }

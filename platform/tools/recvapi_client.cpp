@@ -2,8 +2,8 @@
 // polling receive interface, as an application's gateway would.
 //
 //   recvapi-client [--http|--tcp] [--timeout S] [-v] querycount [NUMBER DFROM DTO TFROM TTO TEXT]
-//   recvapi-client [--http|--tcp] [--timeout S] [-v] recvmsg [MAX [NUMBER DFROM DTO TFROM TTO TEXT]]
-//   recvapi-client [--timeout S] [-v] --raw REQUEST
+//   recvapi-client [--http|--tcp] [--timeout S] [-v] recvmsg [MAX [NUMBER DFROM DTO TFROM TTO
+//   TEXT]] recvapi-client [--timeout S] [-v] --raw REQUEST
 //
 // Missing or empty fields are sent as "Nil" (no condition). Each answer's
 // text goes to standard output; -v tells each answer's status on standard

@@ -25,8 +25,8 @@ void append_lines(std::vector<std::string>& lines, std::string_view tag, std::st
 
 }  // namespace
 
-std::vector<std::string> recv_interface_log_lines(std::string_view message,
-                                                  std::string_view detail, RecvLogKind kind) {
+std::vector<std::string> recv_interface_log_lines(std::string_view message, std::string_view detail,
+                                                  RecvLogKind kind) {
   std::string text(message);
   text.append(detail);
   std::vector<std::string> lines;
@@ -37,8 +37,7 @@ std::vector<std::string> recv_interface_log_lines(std::string_view message,
   return lines;
 }
 
-void write_recv_interface_log(std::string_view message, std::string_view detail,
-                              RecvLogKind kind) {
+void write_recv_interface_log(std::string_view message, std::string_view detail, RecvLogKind kind) {
   log_open("boa", LOG_LOCAL0);
   for (const std::string& line : recv_interface_log_lines(message, detail, kind))
     log_text(LOG_LOCAL0 | LOG_INFO, line);

@@ -21,11 +21,10 @@ enum class RecvLogKind {
 
 // The lines one entry produces, in order, without the identity switch
 // (exposed for tests). `detail` may be empty.
-std::vector<std::string> recv_interface_log_lines(std::string_view message,
-                                                  std::string_view detail, RecvLogKind kind);
+std::vector<std::string> recv_interface_log_lines(std::string_view message, std::string_view detail,
+                                                  RecvLogKind kind);
 
 // Writes one entry: the message followed directly by the detail.
-void write_recv_interface_log(std::string_view message, std::string_view detail,
-                              RecvLogKind kind);
+void write_recv_interface_log(std::string_view message, std::string_view detail, RecvLogKind kind);
 
 }  // namespace zept

@@ -28,9 +28,8 @@ std::string format_with_table(const char* format) {
 
 }  // namespace
 
-const char* const kInboxColumnDefaults[kInboxColumns] = {"0",        "none", "01/01/2008",
-                                                         "00:00:00", "none", "0",
-                                                         "0"};
+const char* const kInboxColumnDefaults[kInboxColumns] = {"0",    "none", "01/01/2008", "00:00:00",
+                                                         "none", "0",    "0"};
 
 int count_create_columns(const std::string& create_text) {
   size_t open = create_text.find('(');
@@ -125,8 +124,8 @@ int InboxStore::convert_old_table(int old_columns) {
   std::error_code failed;
   std::filesystem::rename(temp, unit_path(kInboxDbPath), failed);
   if (failed) {
-    std::fprintf(stderr, "%s: %d: %s: cannot replace the inbox: %s\n", kSource, __LINE__,
-                 __func__, failed.message().c_str());
+    std::fprintf(stderr, "%s: %d: %s: cannot replace the inbox: %s\n", kSource, __LINE__, __func__,
+                 failed.message().c_str());
     db_.open(kInboxDbPath);
     return SQLITE_ERROR;
   }
@@ -168,9 +167,8 @@ int InboxStore::message_exists(const InboxMessage& message) {
   int rc = db_.run(
       "select count(*) from inbox where modem_index=? and number=? and iDate=? and iTime=? and "
       "sms_txt=?",
-      {int64_t{message.modem + 1}, std::string_view(message.sender),
-       std::string_view(message.date), std::string_view(message.time),
-       std::string_view(message.text)},
+      {int64_t{message.modem + 1}, std::string_view(message.sender), std::string_view(message.date),
+       std::string_view(message.time), std::string_view(message.text)},
       [&](Statement& row) {
         found = row.column_int(0);
         return false;
@@ -185,11 +183,11 @@ int InboxStore::message_exists(const InboxMessage& message) {
 
 bool InboxStore::insert(const InboxMessage& message, const char* status) {
   std::string modem = std::to_string(message.modem + 1);
-  int rc = db_.run("insert into inbox values (?,?,?,?,?,?,?)",
-                   {std::string_view(modem), std::string_view(message.sender),
-                    std::string_view(message.date), std::string_view(message.time),
-                    std::string_view(message.text), std::string_view(status),
-                    std::string_view(message.enc_class)});
+  int rc = db_.run(
+      "insert into inbox values (?,?,?,?,?,?,?)",
+      {std::string_view(modem), std::string_view(message.sender), std::string_view(message.date),
+       std::string_view(message.time), std::string_view(message.text), std::string_view(status),
+       std::string_view(message.enc_class)});
   if (rc != SQLITE_OK) {
     print_sql_error(kSource, __LINE__, __func__, db_.error_message());
     return false;

@@ -119,8 +119,7 @@ std::string xml_encode(std::string_view text) {
   return out;
 }
 
-std::string answer_header(Presentation form, bool response_end, bool unread_available,
-                          int count) {
+std::string answer_header(Presentation form, bool response_end, bool unread_available, int count) {
   if (count < 0) count = 0;
   if (count > 99) count = 99;
   char header[160];
@@ -223,7 +222,9 @@ std::string RecvApi::entry_text(const Row& row, int index,
   std::string n = std::to_string(index);
   std::string entry;
   if (presentation_ == Presentation::xml) {
-    entry.append("<MessageNotification>\r\n<Message_Index>").append(n).append("</Message_Index>\r\n");
+    entry.append("<MessageNotification>\r\n<Message_Index>")
+        .append(n)
+        .append("</Message_Index>\r\n");
     entry.append("<ModemNumber>").append(row.modem).append(":").append(known->second);
     entry.append("</ModemNumber>\r\n<SenderNumber>").append(row.number);
     entry.append("</SenderNumber>\r\n<Date>").append(row.date).append("</Date>\r\n<Time>");
@@ -261,8 +262,7 @@ int RecvApi::read_inbox(const RecvFilter& filter, std::optional<int64_t> maximum
                         const std::string& today, const AnswerSender& send) {
   std::vector<Row> rows = select_unread(filter, maximum, today);
   std::map<std::string, std::string> owns;
-  size_t allowance =
-      presentation_ == Presentation::xml ? kXmlEntryAllowance : kLineEntryAllowance;
+  size_t allowance = presentation_ == Presentation::xml ? kXmlEntryAllowance : kLineEntryAllowance;
   std::string header_now = answer_header(presentation_, false, false, 0);
   std::string entries;
   std::vector<int64_t> in_answer;

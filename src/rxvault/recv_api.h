@@ -39,7 +39,7 @@ struct RecvApiRequest {
   enum class Kind { querycount, recvmsg };
   Kind kind = Kind::querycount;
   std::optional<Presentation> presentation;  // set by a "tcp^|^" or "http^|^" prefix
-  std::optional<int64_t> maximum;           // recvmsg only; none for "Nil"
+  std::optional<int64_t> maximum;            // recvmsg only; none for "Nil"
   RecvFilter filter;
 };
 
@@ -52,8 +52,7 @@ std::optional<RecvApiRequest> parse_recvapi_request(std::string_view text);
 std::string xml_encode(std::string_view text);
 
 // The answer header with its fixed-position values.
-std::string answer_header(Presentation form, bool response_end, bool unread_available,
-                          int count);
+std::string answer_header(Presentation form, bool response_end, bool unread_available, int count);
 
 // Today's date in the inbox's form "yy/mm/dd" (local time).
 std::string inbox_today();
@@ -76,8 +75,8 @@ class RecvApi {
   // `read_inbox`: sends the matching unread rows (at most `maximum`) in
   // answers of at most about 4095 characters, marking read exactly the rows
   // of every answer that was sent. Returns the number of rows sent.
-  int read_inbox(const RecvFilter& filter, std::optional<int64_t> maximum,
-                 const std::string& today, const AnswerSender& send);
+  int read_inbox(const RecvFilter& filter, std::optional<int64_t> maximum, const std::string& today,
+                 const AnswerSender& send);
 
   Presentation presentation() const { return presentation_; }
   // The own number of a modem's SIM as the answers show it (tests set it).

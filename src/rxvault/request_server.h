@@ -19,7 +19,8 @@ inline constexpr int32_t kSwitchPushDelivery = 4;
 
 class RequestServer {
  public:
-  explicit RequestServer(InboxService& service) : service_(service), recv_api_(service.store.database()) {}
+  explicit RequestServer(InboxService& service)
+      : service_(service), recv_api_(service.store.database()) {}
 
   // Binds the three request sockets; false (and none kept) when one fails.
   bool bind_request_sockets();

@@ -33,14 +33,15 @@ int64_t UndeliveredQueue::count() {
 void UndeliveredQueue::check_size() {
   long size = file_size(kUndeliveredDbPath);
   long limit = size_limit_ * modem_count_;
-  debug_log(kSource, "undelivered_table_check_size",
-            "Undelivered Table size: " + std::to_string(size) +
-                ". Max Size: " + std::to_string(limit));
+  debug_log(
+      kSource, "undelivered_table_check_size",
+      "Undelivered Table size: " + std::to_string(size) + ". Max Size: " + std::to_string(limit));
   if (size < limit) return;
   debug_log(kSource, "undelivered_table_check_size",
             "Undelivered Table too large, deleting oldest entries.");
   int64_t rows = count();
-  debug_log(kSource, "undelivered_table_get_count", "Undelivered Table Count=" + std::to_string(rows));
+  debug_log(kSource, "undelivered_table_get_count",
+            "Undelivered Table Count=" + std::to_string(rows));
   int64_t oldest = static_cast<int64_t>(static_cast<double>(rows) * 0.1);
   if (oldest > 0 &&
       db_.run("delete from undelivered where msg_key in (select msg_key from undelivered order "

@@ -3,7 +3,6 @@
 // header, then the record with its NUL, from /var/run/INBOXSQL_SMSTEMP) and
 // are fetched through the polling interface and the web pages' requests.
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -41,8 +40,8 @@ class HostSocket {
   bool send(const std::string& to, const std::string& bytes) {
     sockaddr_un address = make_address(to);
     return sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL,
-                  reinterpret_cast<sockaddr*>(&address), sizeof address) ==
-           static_cast<ssize_t>(bytes.size());
+                  reinterpret_cast<sockaddr*>(&address),
+                  sizeof address) == static_cast<ssize_t>(bytes.size());
   }
 
   // One datagram, or none within the time-out.
@@ -237,12 +236,12 @@ TEST_F(RxvaultUnit, RemovesAPageFileNobodyWaitsFor) {
 TEST_F(RxvaultUnit, BadInputChangesNothingAndKillsNothing) {
   start();
   std::string inbox = root_ / "/var/run/INBOXSQL_SMS";
-  send_record("SMSG^|^+1^|^20/12/20^|^10:00:00^|^0^|^");              // five fields
-  send_record("SMSG^|^+1^|^20/12/20");                                // three
-  send_record("SMSG^|^+1^|^20/12/20^|^10:00:01^|^^|^0^|^");           // empty text
+  send_record("SMSG^|^+1^|^20/12/20^|^10:00:00^|^0^|^");     // five fields
+  send_record("SMSG^|^+1^|^20/12/20");                       // three
+  send_record("SMSG^|^+1^|^20/12/20^|^10:00:01^|^^|^0^|^");  // empty text
   send_record("SMSG^|^+1^|^20/12/20^|^10:00:02^|^" + std::string(4000, 'h') + "^|^0^|^");
-  ASSERT_TRUE(msgcore_->send(inbox, header(1, 40)));                  // a header alone
-  ASSERT_TRUE(msgcore_->send(inbox, header(9, 0)));                   // an unknown type
+  ASSERT_TRUE(msgcore_->send(inbox, header(1, 40)));  // a header alone
+  ASSERT_TRUE(msgcore_->send(inbox, header(9, 0)));   // an unknown type
   ASSERT_TRUE(msgcore_->send(inbox, "garbage!!"));
   send_record("SMSG^|^+1^|^20/12/20^|^10:00:03^|^x'); drop table inbox; --^|^0^|^");
   ASSERT_TRUE(wait_for_rows(1));
@@ -266,10 +265,11 @@ TEST_F(RxvaultUnit, StartUpRestoresConvertsAndImports) {
   {
     Database old;
     ASSERT_EQ(old.open(root_ / "/var/Inbox/Inbox.db"), SQLITE_OK);
-    ASSERT_EQ(old.exec("create table inbox (modem_index INTEGER, number varchar(60),iDate datetime, "
-                       "iTime datetime, sms_txt varchar(281), status varchar(4));"
-                       "insert into inbox values (1,'+30','19/01/01','08:00:00','archived','0')"),
-              SQLITE_OK);
+    ASSERT_EQ(
+        old.exec("create table inbox (modem_index INTEGER, number varchar(60),iDate datetime, "
+                 "iTime datetime, sms_txt varchar(281), status varchar(4));"
+                 "insert into inbox values (1,'+30','19/01/01','08:00:00','archived','0')"),
+        SQLITE_OK);
   }
   // ...with a legacy file of older firmware beside it.
   std::string record = "+31^|^19/01/02^|^09:00:00^|^legacy^|^";
@@ -277,9 +277,9 @@ TEST_F(RxvaultUnit, StartUpRestoresConvertsAndImports) {
   append_be32(legacy, static_cast<int32_t>(record.size()));
   legacy += record;
   test::write_file(root_ / "/var/Inbox/smsinbox.dat", legacy);
-  ASSERT_EQ(test::run({"tar", "-C", root_ / "/var", "-zcf", root_ / "/var/Inbox.tar.gz", "Inbox"})
-                .status,
-            0);
+  ASSERT_EQ(
+      test::run({"tar", "-C", root_ / "/var", "-zcf", root_ / "/var/Inbox.tar.gz", "Inbox"}).status,
+      0);
   fs::remove_all(root_ / "/var/Inbox");
   start();
   ASSERT_TRUE(wait_for_rows(2));
@@ -312,15 +312,15 @@ TEST_F(RxvaultUnit, PushDeliveryStoresAsHandedOnUntilSwitchedOff) {
   }
 
   ASSERT_TRUE(msgcore_->send(root_ / "/var/run/INBOXSQL_SMS", header(4, 0)));
-  ASSERT_TRUE(test::wait_until(
-      [&] { return !test::path_exists(root_ / "/var/run/TEMP_UNIXSOCKETHTTP"); }));
+  ASSERT_TRUE(
+      test::wait_until([&] { return !test::path_exists(root_ / "/var/run/TEMP_UNIXSOCKETHTTP"); }));
   send_record("SMSG^|^+1^|^20/12/20^|^10:00:01^|^polled^|^0^|^");
   ASSERT_TRUE(wait_for_rows(2));
   EXPECT_EQ(poll("querycount" + kAllNil)[0].text, std::string("Count:1") + '\0');
 
   ASSERT_TRUE(msgcore_->send(root_ / "/var/run/INBOXSQL_SMS", header(4, 1)));
-  ASSERT_TRUE(test::wait_until(
-      [&] { return test::path_exists(root_ / "/var/run/TEMP_UNIXSOCKETHTTP"); }));
+  ASSERT_TRUE(
+      test::wait_until([&] { return test::path_exists(root_ / "/var/run/TEMP_UNIXSOCKETHTTP"); }));
   EXPECT_TRUE(daemon_.running());
 }
 

@@ -5,4 +5,5 @@ zept_unit_test(rxvault_test
   ${CMAKE_CURRENT_LIST_DIR}/rxvault_store_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rxvault_recv_api_test.cpp
   LIBS rxvault_lib)
-zept_unit_test(rxvault_recv_interface_log_test ${CMAKE_CURRENT_LIST_DIR}/rxvault_recv_interface_log_test.cpp)
+zept_unit_test(rxvault_recv_interface_log_test
+  ${CMAKE_CURRENT_LIST_DIR}/rxvault_recv_interface_log_test.cpp)

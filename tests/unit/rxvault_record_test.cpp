@@ -23,8 +23,8 @@ TEST(InboxRecord, ParsesTheRecordsMsgcoreForwards) {
       {"SMSG^|^+1^|^08/01/02^|^10:20:30^|^Hello^|^1", true, 0, "+1", "Hello", "1"},
       // a text holding the delimiter stays whole
       {"SMSG^|^+1^|^08/01/02^|^10:20:30^|^a^|^b^|^0^|^", true, 0, "+1", "a^|^b", "0"},
-      {"SMSG^|^+1^|^08/01/02^|^10:20:30^|^it's \"quoted\"^|^0^|^", true, 0, "+1",
-       "it's \"quoted\"", "0"},
+      {"SMSG^|^+1^|^08/01/02^|^10:20:30^|^it's \"quoted\"^|^0^|^", true, 0, "+1", "it's \"quoted\"",
+       "0"},
       // fewer than six fields
       {"SMSG^|^+1^|^08/01/02^|^10:20:30^|^0^|^", false, 0, "", "", ""},
       {"SMSG^|^+1^|^08/01/02^|^", false, 0, "", "", ""},

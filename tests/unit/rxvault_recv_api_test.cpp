@@ -129,13 +129,13 @@ TEST_F(RecvApiTest, QuerycountWithAllNilCountsUnreadMessagesUpToToday) {
 
   // A time-to of Nil stands for 23:59:00; an explicit one counts later messages.
   EXPECT_EQ(request("querycount^|^Nil^|^Nil^|^Nil^|^Nil^|^23:59:59^|^Nil")[0].text, "Count:3");
-  EXPECT_EQ(request("querycount^|^Nil^|^20/01/01^|^20/12/31^|^Nil^|^Nil^|^Nil")[0].text,
-            "Count:1");
+  EXPECT_EQ(request("querycount^|^Nil^|^20/01/01^|^20/12/31^|^Nil^|^Nil^|^Nil")[0].text, "Count:1");
   EXPECT_EQ(request("querycount^|^+4911^|^Nil^|^Nil^|^Nil^|^Nil^|^today")[0].text, "Count:1");
 }
 
 TEST_F(RecvApiTest, RecvmsgReturnsAtMostTheMaximumAndMarksExactlyThose) {
-  for (int i = 1; i <= 5; ++i) add("text " + std::to_string(i), "08/01/02", "10:00:0" + std::to_string(i));
+  for (int i = 1; i <= 5; ++i)
+    add("text " + std::to_string(i), "08/01/02", "10:00:0" + std::to_string(i));
   std::vector<Answer> answers = request("http^|^recvmsg^|^2" + kAllNil);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].status, kAnswerLast);
@@ -216,8 +216,8 @@ TEST_F(RecvApiTest, SqlTextInAFilterFieldIsOnlyAValue) {
   add("plain");
   add("' or '1'='1", "08/01/02", "10:00:01", "' or '1'='1");
   const std::vector<std::string> attacks = {
-      "' or '1'='1", "Nil' or 1=1 --", "x'); drop table inbox; --", "1 or 1=1",
-      "%' or status='1", "\" or \"\"=\""};
+      "' or '1'='1", "Nil' or 1=1 --",  "x'); drop table inbox; --",
+      "1 or 1=1",    "%' or status='1", "\" or \"\"=\""};
   for (const std::string& attack : attacks) {
     for (int field = 0; field < 6; ++field) {
       std::vector<std::string> fields(6, "Nil");
@@ -232,8 +232,8 @@ TEST_F(RecvApiTest, SqlTextInAFilterFieldIsOnlyAValue) {
                                          {"' or '1'='1", "10:00:01"}}) {
         const std::string date = "08/01/02";
         const std::string text = number == "+4911" ? "plain" : "' or '1'='1";
-        bool match[] = {number == attack, date >= attack, date <= attack, time >= attack,
-                        time <= attack, text == attack};
+        bool match[] = {number == attack, date >= attack, date <= attack,
+                        time >= attack,   time <= attack, text == attack};
         expected += match[field] ? 1 : 0;
       }
       EXPECT_EQ(count, "Count:" + std::to_string(expected));
@@ -241,7 +241,8 @@ TEST_F(RecvApiTest, SqlTextInAFilterFieldIsOnlyAValue) {
   }
   EXPECT_EQ(service.store.count_all(), 2);
   EXPECT_EQ(statuses(service.store.database()), "00");
-  std::vector<Answer> answers = request("http^|^recvmsg^|^Nil^|^x' or '1'='1^|^Nil^|^Nil^|^Nil^|^Nil^|^Nil");
+  std::vector<Answer> answers =
+      request("http^|^recvmsg^|^Nil^|^x' or '1'='1^|^Nil^|^Nil^|^Nil^|^Nil^|^Nil");
   EXPECT_EQ(answers[0].text, answer_header(Presentation::xml, true, false, 0));
   EXPECT_EQ(statuses(service.store.database()), "00");
 }

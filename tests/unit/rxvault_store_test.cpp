@@ -60,12 +60,13 @@ TEST_F(InboxServiceTest, StoresARecordOnceAndCountsItForItsModem) {
   Database& db = service.store.database();
   EXPECT_EQ(db.query_int("select count(*) from inbox", {}), 1);
   std::string stored;
-  db.run("select modem_index||'|'||number||'|'||iDate||'|'||iTime||'|'||sms_txt||'|'||status||'|'||"
-         "enc_type from inbox",
-         {}, [&](Statement& row) {
-           stored = row.column_text(0);
-           return false;
-         });
+  db.run(
+      "select modem_index||'|'||number||'|'||iDate||'|'||iTime||'|'||sms_txt||'|'||status||'|'||"
+      "enc_type from inbox",
+      {}, [&](Statement& row) {
+        stored = row.column_text(0);
+        return false;
+      });
   EXPECT_EQ(stored, "1|+4911|08/01/02|10:20:30|it's|0|0");
   EXPECT_EQ(counts_file(), (std::vector<int32_t>{1, 0, 0, 0, 0, 0, 0, 0}));
 
@@ -226,9 +227,10 @@ TEST_F(RxvaultRootTest, ConvertsASixColumnTableWithTheDefaults) {
   {
     Database old;
     ASSERT_EQ(old.open(kInboxDbPath), SQLITE_OK);
-    ASSERT_EQ(old.exec("create table inbox (modem_index INTEGER, number varchar(60),iDate datetime, "
-                       "iTime datetime, sms_txt varchar(281), status varchar(4))"),
-              SQLITE_OK);
+    ASSERT_EQ(
+        old.exec("create table inbox (modem_index INTEGER, number varchar(60),iDate datetime, "
+                 "iTime datetime, sms_txt varchar(281), status varchar(4))"),
+        SQLITE_OK);
     ASSERT_EQ(old.exec("insert into inbox values (1,'+49','07/01/01','01:02:03','old one','1');"
                        "insert into inbox values (1,NULL,'07/01/02',NULL,'no sender','0')"),
               SQLITE_OK);
