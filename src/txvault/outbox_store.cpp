@@ -165,19 +165,15 @@ bool OutboxStore::trim_for_size() {
 }
 
 bool write_count_file(int64_t count) {
-  std::string target = zept::unit_path(kCountFile);
-  std::string temporary = target + ".XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  // Rewritten in place like the unit's other counters: the new digits over
+  // the old, then the length cut, so a reader sees one number or the other.
+  int fd = ::open(zept::unit_path(kCountFile).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                  0644);
   if (fd < 0) return false;
   std::string text = std::to_string(count);
-  bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  fchmod(fd, 0644);
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  bool written = ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+                 ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+  return ::close(fd) == 0 && written;
 }
 
 }  // namespace txvault
