@@ -1,0 +1,5 @@
+# The transceiver against a scripted modem on a pseudo-terminal, the test
+# standing in for msgcore.
+zept_system_test(mlink_startup_test mlink_startup_test.cpp mlink_fake_modem.cpp LIBS mlink_lib DEPENDS mlink)
+zept_system_test(mlink_send_test mlink_send_test.cpp mlink_fake_modem.cpp LIBS mlink_lib DEPENDS mlink)
+zept_system_test(mlink_receive_test mlink_receive_test.cpp mlink_fake_modem.cpp LIBS mlink_lib DEPENDS mlink)
