@@ -13,6 +13,28 @@
 
 namespace zept::msgcore {
 
+namespace {
+
+// What a text holds that the saved file cannot: line breaks, the delimiter.
+struct TextFlags {
+  bool line_break = false;
+  bool delimiter = false;
+};
+
+TextFlags scan_text(std::string_view text) {
+  TextFlags flags;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\n' || c == '\r')
+      flags.line_break = true;
+    else if (c == '^' && text.substr(i, kFieldDelimiter.size()) == kFieldDelimiter)
+      flags.delimiter = true;
+  }
+  return flags;
+}
+
+}  // namespace
+
 std::string contact_field_problem(std::string_view key, std::string_view value,
                                   std::string_view description) {
   if (key.empty() || value.empty()) return "ERROR:Name and number must not be empty";
@@ -20,13 +42,9 @@ std::string contact_field_problem(std::string_view key, std::string_view value,
     return "ERROR:Name or number longer than 49 characters";
   if (description.size() > kMaxDescriptionLength)
     return "ERROR:Description longer than 199 characters";
-  if (key.find_first_of("\r\n") != std::string_view::npos ||
-      value.find_first_of("\r\n") != std::string_view::npos)
-    return "ERROR:Name or number holds a line break";
-  if (key.find(kFieldDelimiter) != std::string_view::npos ||
-      value.find(kFieldDelimiter) != std::string_view::npos ||
-      description.find(kFieldDelimiter) != std::string_view::npos)
-    return "ERROR:Field holds the delimiter ^|^";
+  TextFlags k = scan_text(key), v = scan_text(value), d = scan_text(description);
+  if (k.line_break || v.line_break) return "ERROR:Name or number holds a line break";
+  if (k.delimiter || v.delimiter || d.delimiter) return "ERROR:Field holds the delimiter ^|^";
   return "";
 }
 
@@ -79,21 +97,21 @@ int AddressBook::ab_delete_key(std::string_view key) {
 }
 
 bool AddressBook::set_description(Contact& contact, std::string_view description) {
-  std::string problem = contact_field_problem(contact.key, contact.value, description);
+  std::string problem = contact_field_problem(contact.key(), contact.value(), description);
   if (!problem.empty()) {
     status_ = problem;
     return false;
   }
-  contact.description = description;
+  contact.set_description(description);
   ++generation_;
   return true;
 }
 
 bool AddressBook::respell_key(Contact& contact, std::string_view key) {
-  if (tree_.common_prefix(key, contact.key) != key.size() || key.size() != contact.key.size())
+  if (tree_.common_prefix(key, contact.key()) != key.size() || key.size() != contact.key().size())
     return false;
-  if (!contact_field_problem(key, contact.value, contact.description).empty()) return false;
-  contact.key = key;
+  if (!contact_field_problem(key, contact.value(), contact.description()).empty()) return false;
+  contact.respell_key(key);
   ++generation_;
   return true;
 }
@@ -103,7 +121,7 @@ int AddressBook::ab_list_page(int start, std::string& out) const {
   int position = 0;
   tree_.traverse([&](const Contact& c) {
     ++position;
-    if (position >= start) append_listing_record(out, name_of(c), number_of(c), c.description);
+    if (position >= start) append_listing_record(out, name_of(c), number_of(c), c.description());
     return position < start + 9;
   });
   return position;
@@ -124,10 +142,10 @@ AddressBook::PrefixListing AddressBook::ab_prefix_list(std::string_view search, 
   int n = 0;
   if (where.node) {
     ContactTree::traverse_subtree(where.node, [&](const Contact& c) {
-      if (!starts_with_folded(c.key, search)) return true;
+      if (!starts_with_folded(c.key(), search)) return true;
       ++n;
       if (n >= start && n <= start + 9)
-        append_listing_record(out, name_of(c), number_of(c), c.description);
+        append_listing_record(out, name_of(c), number_of(c), c.description());
       return count_all || n < start + 9;
     });
   }
@@ -146,7 +164,7 @@ int AddressBook::ab_list_by_number(std::string_view number, std::string& out) co
   int count = 0;
   tree_.traverse([&](const Contact& c) {
     if (number_of(c) == number) {
-      append_lookup_line(out, name_of(c), number_of(c), c.description);
+      append_lookup_line(out, name_of(c), number_of(c), c.description());
       ++count;
     }
     return true;
@@ -158,7 +176,7 @@ int AddressBook::ab_list_by_name(std::string_view name, std::string& out) const 
   int count = 0;
   tree_.traverse([&](const Contact& c) {
     if (equal_folded(name_of(c), name)) {
-      append_lookup_line(out, name_of(c), number_of(c), c.description);
+      append_lookup_line(out, name_of(c), number_of(c), c.description());
       ++count;
     }
     return true;
@@ -173,8 +191,8 @@ std::vector<std::string> AddressBook::saved_records(bool swapped) const {
   tree_.traverse([&](const Contact& c) {
     auto field = memberships.find(&c);
     std::string_view membership = field == memberships.end() ? "" : std::string_view(field->second);
-    records.push_back(swapped ? saved_record(c.value, c.key, c.description, membership)
-                              : saved_record(c.key, c.value, c.description, membership));
+    records.push_back(swapped ? saved_record(c.value(), c.key(), c.description(), membership)
+                              : saved_record(c.key(), c.value(), c.description(), membership));
     return true;
   });
   return records;
@@ -365,7 +383,7 @@ bool AddressBook::ab_export_csv(std::string_view path) const {
     size_t space = name.find(' ');
     std::string_view first = name.substr(0, space);
     std::string_view last = space == std::string_view::npos ? "" : name.substr(space + 1);
-    std::string description = c.description.substr(0, kMaxDescriptionLength);
+    std::string description(c.description().substr(0, kMaxDescriptionLength));
     for (char& ch : description)
       if (ch == '\r' || ch == '\n') ch = ' ';
     out += csv_field(first.substr(0, 50));

@@ -54,10 +54,10 @@ class AddressBook {
 
   // The name and the number of a contact, whatever the key mode.
   std::string_view name_of(const Contact& c) const {
-    return mode() == KeyMode::by_name ? c.key : c.value;
+    return mode() == KeyMode::by_name ? c.key() : c.value();
   }
   std::string_view number_of(const Contact& c) const {
-    return mode() == KeyMode::by_name ? c.value : c.key;
+    return mode() == KeyMode::by_name ? c.value() : c.key();
   }
   // (key, value) for a name and a number in the current mode.
   std::pair<std::string_view, std::string_view> key_value(std::string_view name,

@@ -139,7 +139,7 @@ std::string get_group(std::string_view fields) {
     if (position < start) continue;
     if (position > start + 9) break;
     append_listing_record(out, book.name_of(*member), book.number_of(*member),
-                          member->description);
+                          member->description());
   }
   out += listing_trailer(group->member_count());
   return reply_with_response(out);
@@ -283,7 +283,7 @@ std::string edit_phone_book(std::string_view fields) {
   Contact* existing = book.find(new_key, new_value);
   if (existing == old_contact) {
     // Only the letter case of the name changes: the same contact, respelled.
-    std::string keep_description = old_contact->description;
+    std::string keep_description(old_contact->description());
     if (!book.set_description(*old_contact, description)) return book.status();
     if (!book.respell_key(*old_contact, new_key)) {
       book.set_description(*old_contact, keep_description);

@@ -14,9 +14,9 @@ std::string group_name_problem(std::string_view name) {
 }
 
 bool member_sorts_before(const Contact& a, const Contact& b) {
-  int by_key = compare_folded(a.key, b.key);
+  int by_key = compare_folded(a.key(), b.key());
   if (by_key != 0) return by_key < 0;
-  return a.value < b.value;
+  return a.value() < b.value();
 }
 
 ContactGroup* GroupList::at_position(int position) const {
@@ -213,7 +213,7 @@ int GroupList::group_add_key(std::string_view group_name, std::string_view key,
     status = "ERROR:Key Not Found";
     return -1;
   }
-  return group_add_member(group_name, node->contacts.front().get(), status);
+  return group_add_member(group_name, node->contacts, status);
 }
 
 std::string GroupList::group_list_page(int start) const {

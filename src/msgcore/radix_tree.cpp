@@ -1,6 +1,7 @@
 #include "radix_tree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace zept::msgcore {
@@ -24,6 +25,51 @@ bool starts_with_folded(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && equal_folded(text.substr(0, prefix.size()), prefix);
 }
 
+Contact::Contact(std::string_view key, std::string_view value, std::string_view description)
+    : data_(inline_) {
+  assign(key, value, description);
+}
+
+Contact::~Contact() {
+  if (data_ != inline_) delete[] data_;
+}
+
+void Contact::assign(std::string_view key, std::string_view value, std::string_view description) {
+  size_t size = key.size() + value.size() + description.size();
+  char* buffer = size <= kInlineText ? inline_ : new char[size];
+  // The texts may point into the old buffer, so they are gathered first.
+  std::string gathered;
+  gathered.reserve(size);
+  gathered.append(key).append(value).append(description);
+  if (size) std::memcpy(buffer, gathered.data(), size);
+  if (data_ != inline_ && data_ != buffer) delete[] data_;
+  data_ = buffer;
+  key_size_ = static_cast<uint32_t>(key.size());
+  value_size_ = static_cast<uint32_t>(value.size());
+  description_size_ = static_cast<uint32_t>(description.size());
+}
+
+void Contact::set_description(std::string_view description) {
+  assign(key(), value(), description);
+}
+
+void Contact::respell_key(std::string_view key) {
+  if (key.size() == key_size_) std::memcpy(data_, key.data(), key.size());
+}
+
+ContactNode::~ContactNode() {
+  while (Contact* c = contacts) {
+    contacts = c->next;
+    delete c;
+  }
+}
+
+size_t ContactNode::contact_count() const {
+  size_t n = 0;
+  for (const Contact* c = contacts; c; c = c->next) ++n;
+  return n;
+}
+
 namespace {
 
 // Frees a whole subtree without recursion: sibling chains can be long.
@@ -39,14 +85,6 @@ void free_nodes(ContactNode* first) {
   }
 }
 
-std::unique_ptr<Contact> make_contact(std::string_view key, std::string_view value,
-                                      std::string_view description) {
-  auto contact = std::make_unique<Contact>();
-  contact->key = key;
-  contact->value = value;
-  contact->description = description;
-  return contact;
-}
 
 }  // namespace
 
@@ -105,23 +143,30 @@ Contact* ContactTree::insert(std::string_view key, std::string_view value,
   try {
     // Everything this insert needs is allocated before the tree is touched,
     // so a failed allocation leaves the tree as it was.
-    auto contact = make_contact(key, value, description);
+    auto contact = std::make_unique<Contact>(key, value, description);
     Contact* added = contact.get();
     auto leaf = [&](std::string_view label) {
       auto node = std::make_unique<ContactNode>();
       node->label = label;
-      node->contacts.reserve(1);
-      node->contacts.push_back(std::move(contact));
+      node->contacts = contact.release();
       return node;
     };
 
     std::string_view rest = key;
     ContactNode** link = nullptr;
     ContactNode* node = &root_;
+    const bool fold = mode_ == KeyMode::by_name;
+    unsigned char want = fold ? fold_ascii(static_cast<unsigned char>(rest[0]))
+                                    : static_cast<unsigned char>(rest[0]);
     for (;;) {
-      size_t m = common_prefix(rest, node->label);
+      // A sibling whose first character differs shares nothing with the key.
+      size_t m = 0;
+      if (node != &root_) {
+        unsigned char have = static_cast<unsigned char>(node->label[0]);
+        if ((fold ? fold_ascii(have) : have) == want) m = common_prefix(rest, node->label);
+      }
       if (m == 0) {
-        if (node != &root_ && !rest.empty() &&
+        if (node != &root_ &&
             sorts_before(static_cast<unsigned char>(rest[0]),
                          static_cast<unsigned char>(node->label[0]))) {
           ContactNode* fresh = leaf(rest).release();
@@ -140,16 +185,14 @@ Contact* ContactTree::insert(std::string_view key, std::string_view value,
       bool key_ends = m == rest.size();
       bool label_ends = m == node->label.size();
       if (key_ends && label_ends) {
-        auto& list = node->contacts;
-        auto at = std::lower_bound(list.begin(), list.end(), value,
-                                   [](const std::unique_ptr<Contact>& c, std::string_view v) {
-                                     return c->value < v;
-                                   });
-        if (at != list.end() && (*at)->value == value) {
+        Contact** link_at = &node->contacts;
+        while (*link_at && (*link_at)->value() < value) link_at = &(*link_at)->next;
+        if (*link_at && (*link_at)->value() == value) {
           result = InsertResult::duplicate;
           return nullptr;
         }
-        list.insert(at, std::move(contact));
+        contact->next = *link_at;
+        *link_at = contact.release();
         break;
       }
       if (key_ends) {
@@ -157,12 +200,9 @@ Contact* ContactTree::insert(std::string_view key, std::string_view value,
         // characters and the new contact; the rest moves one level down.
         auto tail = std::make_unique<ContactNode>();
         tail->label = node->label.substr(m);
-        std::vector<std::unique_ptr<Contact>> own;
-        own.reserve(1);
-        own.push_back(std::move(contact));
-        tail->contacts = std::move(node->contacts);
+        tail->contacts = node->contacts;
         tail->child = node->child;
-        node->contacts = std::move(own);
+        node->contacts = contact.release();
         node->label.resize(m);
         node->child = tail.release();
         break;
@@ -175,15 +215,17 @@ Contact* ContactTree::insert(std::string_view key, std::string_view value,
         }
         link = &node->child;
         node = node->child;
+        want = fold ? fold_ascii(static_cast<unsigned char>(rest[0]))
+                    : static_cast<unsigned char>(rest[0]);
         continue;
       }
       // Key and label differ inside the label: the node becomes a branch.
       auto old_part = std::make_unique<ContactNode>();
       old_part->label = node->label.substr(m);
       auto new_part = leaf(rest.substr(m));
-      old_part->contacts = std::move(node->contacts);
+      old_part->contacts = node->contacts;
       old_part->child = node->child;
-      node->contacts.clear();
+      node->contacts = nullptr;
       node->label.resize(m);
       if (sorts_before(static_cast<unsigned char>(new_part->label[0]),
                        static_cast<unsigned char>(old_part->label[0]))) {
@@ -231,18 +273,35 @@ ContactNode* ContactTree::walk_to(std::string_view key, std::vector<PathStep>& p
 }
 
 ContactNode* ContactTree::find_key(std::string_view key) const {
-  std::vector<PathStep> path;
-  ContactNode* node = walk_to(key, path);
-  return (node && !node->contacts.empty()) ? node : nullptr;
+  if (key.empty()) return nullptr;
+  std::string_view rest = key;
+  ContactNode* node = root_.sibling;
+  const bool fold = mode_ == KeyMode::by_name;
+  auto first = [fold](char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return fold ? fold_ascii(u) : u;
+  };
+  while (node) {
+    // Siblings differ in their first character: only one can match.
+    unsigned char want = first(rest[0]);
+    while (node && first(node->label[0]) != want) node = node->sibling;
+    if (!node) return nullptr;
+    size_t m = common_prefix(rest, node->label);
+    if (m == rest.size()) return (m == node->label.size() && node->contacts) ? node : nullptr;
+    if (m < node->label.size()) return nullptr;
+    rest.remove_prefix(m);
+    node = node->child;
+  }
+  return nullptr;
 }
 
 Contact* ContactTree::find_contact(const ContactNode* node, std::string_view value) {
   if (!node) return nullptr;
-  auto at = std::lower_bound(node->contacts.begin(), node->contacts.end(), value,
-                             [](const std::unique_ptr<Contact>& c, std::string_view v) {
-                               return c->value < v;
-                             });
-  if (at != node->contacts.end() && (*at)->value == value) return at->get();
+  for (Contact* c = node->contacts; c; c = c->next) {
+    std::string_view v = c->value();
+    if (v == value) return c;
+    if (value < v) break;
+  }
   return nullptr;
 }
 
@@ -252,6 +311,7 @@ void ContactTree::restructure_after_emptying(std::vector<PathStep>& path) {
   ContactNode* node = *step.link;
   if (!node->child && node->sibling) {
     *step.link = node->sibling;
+    node->sibling = nullptr;
     delete node;
     return;
   }
@@ -264,7 +324,7 @@ void ContactTree::restructure_after_emptying(std::vector<PathStep>& path) {
     // pass walks it back towards the root.
     while (!path.empty()) {
       ContactNode* up = *path.back().link;
-      if (!up->contacts.empty() || up->child || up->sibling) break;
+      if (up->contacts || up->child || up->sibling) break;
       *path.back().link = nullptr;
       delete up;
       path.pop_back();
@@ -280,6 +340,8 @@ void ContactTree::restructure_after_emptying(std::vector<PathStep>& path) {
   }
   only->sibling = node->sibling;
   *step.link = only;
+  node->child = nullptr;
+  node->sibling = nullptr;
   delete node;
 }
 
@@ -319,7 +381,7 @@ void draw(const ContactNode* node, std::string& out) {
     first = false;
     out += node->label;
     out += '(';
-    out += std::to_string(node->contacts.size());
+    out += std::to_string(node->contact_count());
     out += ')';
     if (node->child) {
       out += '[';
@@ -340,14 +402,13 @@ bool check_chain(const ContactTree& tree, const ContactNode* node, std::string& 
     previous = rank;
     size_t keep = path.size();
     path += node->label;
-    for (size_t i = 0; i < node->contacts.size(); ++i) {
-      const Contact& c = *node->contacts[i];
-      if (tree.common_prefix(c.key, path) != path.size() || c.key.size() != path.size())
+    for (const Contact* c = node->contacts; c; c = c->next) {
+      if (tree.common_prefix(c->key(), path) != path.size() || c->key().size() != path.size())
         return false;
-      if (i > 0 && !(node->contacts[i - 1]->value < c.value)) return false;
+      if (c->next && !(c->value() < c->next->value())) return false;
       ++counted;
     }
-    if (node->contacts.empty() && !node->child && !node->sibling) return false;
+    if (!node->contacts && !node->child && !node->sibling) return false;
     if (node->child && !check_chain(tree, node->child, path, counted)) return false;
     path.resize(keep);
   }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,18 +18,49 @@ namespace zept::msgcore {
 
 enum class KeyMode { by_name = 0, by_number = 1 };
 
-struct Contact {
-  std::string key;    // the name (name mode) or the number (number mode)
-  std::string value;  // the other of the two
-  std::string description;
+// One stored contact. Its three texts share one buffer, held inside the
+// record when they are short (one allocation per contact, and a walk over
+// the contacts touches fewer places in memory).
+class Contact {
+ public:
+  Contact(std::string_view key, std::string_view value, std::string_view description);
+  ~Contact();
+  Contact(const Contact&) = delete;
+  Contact& operator=(const Contact&) = delete;
+
+  // The name (name mode) or the number (number mode).
+  std::string_view key() const { return {data_, key_size_}; }
+  // The other of the two.
+  std::string_view value() const { return {data_ + key_size_, value_size_}; }
+  std::string_view description() const {
+    return {data_ + key_size_ + value_size_, description_size_};
+  }
+  void set_description(std::string_view description);
+  // A new spelling of the key of the same length.
+  void respell_key(std::string_view key);
+
+  Contact* next = nullptr;  // the next contact under the same key, by value
+
+ private:
+  void assign(std::string_view key, std::string_view value, std::string_view description);
+
+  static constexpr size_t kInlineText = 36;
+  char* data_;
+  uint32_t key_size_ = 0;
+  uint32_t value_size_ = 0;
+  uint32_t description_size_ = 0;
+  char inline_[kInlineText];
 };
 
 struct ContactNode {
   std::string label;
-  // Contacts whose key ends here, ascending by value (byte order), unique.
-  std::vector<std::unique_ptr<Contact>> contacts;
+  // Contacts whose key ends here, ascending by value (byte order), unique;
+  // owned by the node.
+  Contact* contacts = nullptr;
   ContactNode* sibling = nullptr;
   ContactNode* child = nullptr;
+  ~ContactNode();
+  size_t contact_count() const;
 };
 
 // Lower-case fold of ASCII letters only (the C locale's tolower).
@@ -96,7 +128,7 @@ class ContactTree {
   // siblings) in traversal order while the visitor returns true.
   template <class Visitor>
   static bool traverse_subtree(const ContactNode* node, Visitor&& visit) {
-    for (const auto& contact : node->contacts)
+    for (const Contact* contact = node->contacts; contact; contact = contact->next)
       if (!visit(*contact)) return false;
     return visit_chain(node->child, visit);
   }
@@ -124,7 +156,7 @@ class ContactTree {
   template <class Visitor>
   static bool visit_chain(const ContactNode* node, Visitor& visit) {
     for (; node; node = node->sibling) {
-      for (const auto& contact : node->contacts)
+      for (const Contact* contact = node->contacts; contact; contact = contact->next)
         if (!visit(*contact)) return false;
       if (node->child && !visit_chain(node->child, visit)) return false;
     }
@@ -140,15 +172,16 @@ template <class BeforeFree>
 bool ContactTree::erase(std::string_view key, std::string_view value, BeforeFree&& before_free) {
   std::vector<PathStep> path;
   ContactNode* node = walk_to(key, path);
-  if (!node || node->contacts.empty()) return false;
-  auto it = node->contacts.begin();
-  for (; it != node->contacts.end(); ++it)
-    if ((*it)->value == value) break;
-  if (it == node->contacts.end()) return false;
-  before_free(it->get());
-  node->contacts.erase(it);
+  if (!node || !node->contacts) return false;
+  Contact** link = &node->contacts;
+  while (*link && (*link)->value() != value) link = &(*link)->next;
+  if (!*link) return false;
+  Contact* contact = *link;
+  before_free(contact);
+  *link = contact->next;
+  delete contact;
   --contact_count_;
-  if (node->contacts.empty()) restructure_after_emptying(path);
+  if (!node->contacts) restructure_after_emptying(path);
   return true;
 }
 
@@ -156,12 +189,13 @@ template <class BeforeFree>
 bool ContactTree::erase_key(std::string_view key, BeforeFree&& before_free) {
   std::vector<PathStep> path;
   ContactNode* node = walk_to(key, path);
-  if (!node || node->contacts.empty()) return false;
-  for (auto& contact : node->contacts) {
-    before_free(contact.get());
+  if (!node || !node->contacts) return false;
+  while (Contact* contact = node->contacts) {
+    before_free(contact);
+    node->contacts = contact->next;
+    delete contact;
     --contact_count_;
   }
-  node->contacts.clear();
   restructure_after_emptying(path);
   return true;
 }

@@ -67,18 +67,18 @@ TEST_F(AddressBookTest, EditPhoneBook) {
   add_groups("g^|^Ann^|^1^|^");
   // Description only.
   EXPECT_EQ(edit_phone_book("Ann^|^1^|^Ann^|^1^|^new^|^"), "SUCCESS");
-  EXPECT_EQ(book().find("Ann", "1")->description, "new");
+  EXPECT_EQ(book().find("Ann", "1")->description(), "new");
   EXPECT_EQ(edit_phone_book("Zed^|^1^|^Zed^|^1^|^x^|^"), "ERROR:Edit Failed");
   // A new number: the groups follow the contact.
   EXPECT_EQ(edit_phone_book("Ann^|^1^|^Anne^|^11^|^moved^|^"), "SUCCESS");
   EXPECT_EQ(book().find("Ann", "1"), nullptr);
   Contact* moved = book().find("Anne", "11");
   ASSERT_NE(moved, nullptr);
-  EXPECT_EQ(moved->description, "moved");
+  EXPECT_EQ(moved->description(), "moved");
   EXPECT_EQ(book().groups().find("g")->members, std::vector<Contact*>{moved});
   // Only the letter case of the name changes.
   EXPECT_EQ(edit_phone_book("Anne^|^11^|^ANNE^|^11^|^moved^|^"), "SUCCESS");
-  EXPECT_EQ(book().find("anne", "11")->key, "ANNE");
+  EXPECT_EQ(book().find("anne", "11")->key(), "ANNE");
   // Failures are reported as failures and change nothing.
   EXPECT_EQ(edit_phone_book("ANNE^|^99^|^X^|^1^|^^|^"), "ERROR:Edit Failed");
   EXPECT_EQ(edit_phone_book("Nobody^|^1^|^X^|^1^|^^|^"), "ERROR:Edit Failed");

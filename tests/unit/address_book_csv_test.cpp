@@ -18,7 +18,7 @@ CsvImportReport import(const std::string& layout, const std::string& csv) {
 std::vector<std::string> contacts(const AddressBook& book) {
   std::vector<std::string> out;
   book.tree().traverse([&](const Contact& c) {
-    out.push_back(c.key + "|" + c.value + "|" + c.description);
+    out.push_back(std::string(c.key()) + "|" + std::string(c.value()) + "|" + std::string(c.description()));
     return true;
   });
   return out;

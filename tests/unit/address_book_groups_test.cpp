@@ -17,7 +17,7 @@ std::vector<std::string> group_names(const AddressBook& book) {
 
 std::vector<std::string> members(AddressBook& book, const std::string& group) {
   std::vector<std::string> out;
-  for (const Contact* c : book.groups().find(group)->members) out.push_back(c->key + "/" + c->value);
+  for (const Contact* c : book.groups().find(group)->members) out.push_back(std::string(c->key()) + "/" + std::string(c->value()));
   return out;
 }
 

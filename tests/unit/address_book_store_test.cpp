@@ -157,11 +157,11 @@ TEST_F(AddressBookTest, SaveAndLoadGiveBackContactsGroupsAndMemberships) {
   root::write("/var/AddressBook/sort_bootup", "0\n");
   book().ab_load(AddressBook::LoadVariant::start);
   EXPECT_EQ(book().contact_count(), 4);
-  EXPECT_EQ(book().find("amy", "1")->description, "two\nlines");
+  EXPECT_EQ(book().find("amy", "1")->description(), "two\nlines");
   ASSERT_EQ(book().groups().group_count(), 5);
   auto members = [&](int position) {
     std::vector<std::string> out;
-    for (const Contact* c : book().groups().at_position(position)->members) out.push_back(c->key);
+    for (const Contact* c : book().groups().at_position(position)->members) out.push_back(std::string(c->key()));
     return out;
   };
   EXPECT_EQ(members(1), std::vector<std::string>{"amy"});
@@ -228,7 +228,7 @@ TEST_F(AddressBookTest, SwitchingTheKeyModeTwiceGivesBackTheFirstKeys) {
   EXPECT_EQ(sort_address_book("0^|^"), "SUCCESS");
   std::vector<std::string> keys;
   book().tree().traverse([&](const Contact& c) {
-    keys.push_back(c.key + "/" + c.value + "/" + c.description);
+    keys.push_back(std::string(c.key()) + "/" + std::string(c.value()) + "/" + std::string(c.description()));
     return true;
   });
   EXPECT_EQ(keys, (std::vector<std::string>{"anna/100/a\nb", "Bert/200/", "Carl/300/c"}));
@@ -264,8 +264,8 @@ TEST_F(AddressBookTest, LoadReadsMultiLineDescriptionsAndSkipsDamage) {
   EXPECT_EQ(report.malformed_lines, 2);  // the line without delimiters, Bob
   EXPECT_EQ(report.refused, 1);          // Eve's description is too long
   EXPECT_EQ(report.ignored_positions, 1);
-  EXPECT_EQ(book().find("Ann", "1")->description, "line one\nline two\n");
-  EXPECT_EQ(book().find("Cid", "3")->description, "next record");
+  EXPECT_EQ(book().find("Ann", "1")->description(), "line one\nline two\n");
+  EXPECT_EQ(book().find("Cid", "3")->description(), "next record");
   EXPECT_EQ(book().find("Bob", "2"), nullptr);
   EXPECT_EQ(book().groups().find("second")->member_count(), 2);  // Cid, Dan once
   EXPECT_EQ(book().groups().find("first")->member_count(), 2);   // Ann, Fay

@@ -30,7 +30,7 @@ bool remove(ContactTree& tree, std::string_view key, std::string_view value) {
 std::vector<std::string> keys_in_order(const ContactTree& tree) {
   std::vector<std::string> keys;
   tree.traverse([&](const Contact& c) {
-    keys.push_back(c.key + "=" + c.value);
+    keys.push_back(std::string(c.key()) + "=" + std::string(c.value()));
     return true;
   });
   return keys;
@@ -80,7 +80,7 @@ TEST(ContactTree, NumberModeComparesBytes) {
   // Same number, names that differ only in case: two contacts.
   add(tree, "555", "john");
   add(tree, "555", "JOHN");
-  EXPECT_EQ(tree.find_key("555")->contacts.size(), 2u);
+  EXPECT_EQ(tree.find_key("555")->contact_count(), 2u);
 }
 
 TEST(ContactTree, DeletesMergeAndPrune) {

@@ -1,0 +1,1 @@
+zept_benchmark(address_book_bench address_book_bench.cpp LIBS msgcore_address_book)
