@@ -55,6 +55,7 @@ int InboxStore::open(std::string& error, bool& converted) {
     error = db_.error_message();
     return rc;
   }
+  set_busy_timeout(kBusyTimeoutMs);
   if (!existed) {
     if (db_.exec(inbox_create_statement()) != SQLITE_OK)
       print_sql_error(kSource, __LINE__, __func__, db_.error_message());
@@ -79,8 +80,13 @@ int InboxStore::open(std::string& error, bool& converted) {
       error = db_.error_message();
       return rc;
     }
+    set_busy_timeout(kBusyTimeoutMs);
   }
   return SQLITE_OK;
+}
+
+void InboxStore::set_busy_timeout(int milliseconds) {
+  if (db_.is_open()) sqlite3_busy_timeout(db_.handle(), milliseconds);
 }
 
 int InboxStore::convert_old_table(int old_columns) {

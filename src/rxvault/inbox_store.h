@@ -23,6 +23,7 @@ inline constexpr const char* kInboxCreateFormat =
     "sms_txt varchar(281), status varchar(4),enc_type INTEGER)";
 
 inline constexpr int kInboxColumns = 7;
+inline constexpr int kBusyTimeoutMs = 1000;
 
 // The values an older table's rows get for the columns they lack.
 extern const char* const kInboxColumnDefaults[kInboxColumns];
@@ -50,6 +51,10 @@ class InboxStore {
   int open(std::string& error, bool& converted);
   void close() { db_.close(); }
   Database& database() { return db_; }
+
+  // How long a statement waits for a lock another reader holds (the flash
+  // backup, a person looking at the file) before it fails.
+  void set_busy_timeout(int milliseconds);
 
   // The first and second trims when the file has reached its limit. True
   // when rows were deleted.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "diagnostics.h"
+#include "inbox_store.h"
 #include "parsing.h"
 
 namespace zept::rxvault {
@@ -19,6 +20,7 @@ UndeliveredQueue::UndeliveredQueue(long size_limit, int modem_count)
 int UndeliveredQueue::open() {
   int rc = db_.open(kUndeliveredDbPath);
   if (rc != SQLITE_OK) return rc;
+  sqlite3_busy_timeout(db_.handle(), kBusyTimeoutMs);
   char create[512];
   std::snprintf(create, sizeof create, kUndeliveredCreateFormat, "undelivered");
   if (db_.exec(create) != SQLITE_OK)

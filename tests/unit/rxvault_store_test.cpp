@@ -2,7 +2,9 @@
 // the page of the web pages, clearing and the conversion of an old table.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "big_endian.h"
 #include "inbox_counts.h"
@@ -109,6 +111,7 @@ TEST_F(InboxServiceTest, RepeatsAFailingDuplicateCheck) {
   ASSERT_EQ(other.open(kInboxDbPath), SQLITE_OK);
   ASSERT_EQ(other.exec("begin exclusive"), SQLITE_OK);
   int retries = 0;
+  service.store.set_busy_timeout(0);
   service.duplicate_retry_wait = 0;
   service.before_duplicate_retry = [&] {
     if (++retries == 2) other.exec("commit");
@@ -117,6 +120,21 @@ TEST_F(InboxServiceTest, RepeatsAFailingDuplicateCheck) {
   // run it finds the stored copy.
   EXPECT_EQ(service.add_to_table(m), AddResult::duplicate);
   EXPECT_EQ(retries, 2);
+  EXPECT_EQ(service.store.count_all(), 1);
+}
+
+TEST_F(InboxServiceTest, WaitsForAReaderInsteadOfLosingTheMessage) {
+  Database reader;
+  ASSERT_EQ(reader.open(kInboxDbPath), SQLITE_OK);
+  ASSERT_EQ(reader.exec("begin"), SQLITE_OK);
+  ASSERT_EQ(reader.query_int("select count(*) from inbox", {}, -1), 0);  // holds its read lock
+  std::thread done_reading([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    reader.exec("commit");
+  });
+  EXPECT_EQ(service.add_to_table(message("+1", "08/01/02", "10:00:00", "kept")),
+            AddResult::stored);
+  done_reading.join();
   EXPECT_EQ(service.store.count_all(), 1);
 }
 
