@@ -35,7 +35,8 @@ struct BenchRoot {
     std::string pattern = dir + "/zept-txvault-bench-XXXXXX";
     path = mkdtemp(pattern.data());
     setenv("ZEPT_ROOT", path.c_str(), 1);
-    for (const char* dir : {"/var/Outbox", "/var/tmp", "/var/run"}) fs::create_directories(path + dir);
+    for (const char* dir : {"/var/Outbox", "/var/tmp", "/var/run"})
+      fs::create_directories(path + dir);
   }
   ~BenchRoot() {
     std::error_code ignored;
@@ -55,7 +56,7 @@ zept::OutboxRecord message(int i) {
 }
 
 OutboxEntry entry_of(const zept::OutboxRecord& r, const std::string& d_time) {
-  return {r.msgid, r.user, r.recipients.substr(1), r.text, d_time, handler_label(r.handler),
+  return {r.msgid,   r.user, r.recipients.substr(1), r.text, d_time, handler_label(r.handler),
           r.enc_type};
 }
 
@@ -116,8 +117,8 @@ OutboxStore& full_store() {
     made->database().exec("begin");
     for (int i = 0; i < kMessages; ++i) {
       char time[32];
-      std::snprintf(time, sizeof time, "2026/12/%02d:%02d:%02d:%02d", 1 + i / 3600, i / 60 / 60 % 24,
-                    i / 60 % 60, i % 60);
+      std::snprintf(time, sizeof time, "2026/12/%02d:%02d:%02d:%02d", 1 + i / 3600,
+                    i / 60 / 60 % 24, i / 60 % 60, i % 60);
       made->insert(entry_of(message(i), time));
     }
     made->database().exec("commit");

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           txvault::LegacyLayout::header_msgid_handler, txvault::LegacyLayout::msgid,
           txvault::LegacyLayout::text_only};
       bool complete = false;
-      auto entries = txvault::parse_legacy_outbox(bytes, kLayouts[data[0] % 6 - 2], "admin", complete);
+      auto entries =
+          txvault::parse_legacy_outbox(bytes, kLayouts[data[0] % 6 - 2], "admin", complete);
       if (entries.size() > bytes.size()) __builtin_trap();
       break;
     }

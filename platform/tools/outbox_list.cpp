@@ -7,11 +7,11 @@
 //   outbox-list clear [USER]                  delete USER's rows
 //
 // With ZEPT_ROOT set it talks to the unit in that root.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <vector>

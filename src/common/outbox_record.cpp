@@ -57,12 +57,18 @@ bool write_all(int fd, std::string_view bytes) {
 
 const char* outbox_record_error_text(OutboxRecordError error) {
   switch (error) {
-    case OutboxRecordError::none: return "ok";
-    case OutboxRecordError::cannot_open: return "cannot be opened";
-    case OutboxRecordError::not_regular: return "is not a regular file";
-    case OutboxRecordError::too_large: return "is too large";
-    case OutboxRecordError::truncated: return "is truncated";
-    case OutboxRecordError::bad_length: return "holds a bad length";
+    case OutboxRecordError::none:
+      return "ok";
+    case OutboxRecordError::cannot_open:
+      return "cannot be opened";
+    case OutboxRecordError::not_regular:
+      return "is not a regular file";
+    case OutboxRecordError::too_large:
+      return "is too large";
+    case OutboxRecordError::truncated:
+      return "is truncated";
+    case OutboxRecordError::bad_length:
+      return "holds a bad length";
   }
   return "is unreadable";
 }
@@ -117,8 +123,8 @@ OutboxRecordError decode_outbox_record(std::string_view bytes, OutboxRecord& rec
 }
 
 bool write_outbox_record_file(std::string_view path, const OutboxRecord& record) {
-  UniqueFd fd(::open(unit_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                     0600));
+  UniqueFd fd(
+      ::open(unit_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) return false;
   return write_all(fd.get(), encode_outbox_record(record));
 }

@@ -15,8 +15,8 @@
 namespace zept {
 
 // Handler codes of the record: who sent the message.
-inline constexpr int32_t kOutboxHandlerLocal = 0;          // this unit
-inline constexpr int32_t kOutboxHandlerFirstSlave = 1;     // 1 to 4: that slave
+inline constexpr int32_t kOutboxHandlerLocal = 0;       // this unit
+inline constexpr int32_t kOutboxHandlerFirstSlave = 1;  // 1 to 4: that slave
 inline constexpr int32_t kOutboxHandlerLastSlave = 4;
 inline constexpr int32_t kOutboxHandlerSeveralSlaves = 5;  // shared between slaves
 
@@ -38,8 +38,8 @@ enum class OutboxRecordError {
   cannot_open,  // missing or unreadable
   not_regular,  // a symbolic link, directory, device or pipe: never read
   too_large,
-  truncated,    // the file ends inside a field
-  bad_length,   // a length is negative or larger than what follows
+  truncated,   // the file ends inside a field
+  bad_length,  // a length is negative or larger than what follows
 };
 
 const char* outbox_record_error_text(OutboxRecordError error);

@@ -53,8 +53,8 @@ std::vector<int> source_columns(const TableLayout& layout) {
   std::vector<int> source(kOutboxColumnCount, -1);
   int count = std::min(layout.column_count(), kOutboxColumnCount);
   for (int old_column = 0; old_column < count; ++old_column) {
-    int current = layout.is_earlier_order() && old_column < 6 ? kEarlierOrder[old_column]
-                                                              : old_column;
+    int current =
+        layout.is_earlier_order() && old_column < 6 ? kEarlierOrder[old_column] : old_column;
     source[current] = old_column;
   }
   return source;
@@ -68,10 +68,11 @@ static bool copy_rows(zept::Database& from, zept::Database& to, const std::vecto
   int rc;
   while ((rc = select.step()) == SQLITE_ROW) {
     for (int column = 0; column < kOutboxColumnCount; ++column) {
-      int bound = source[column] < 0
-                      ? insert.bind(column + 1, std::string_view(kOutboxColumns[column].default_value))
-                      : sqlite3_bind_value(insert.handle(), column + 1,
-                                           sqlite3_column_value(select.handle(), source[column]));
+      int bound =
+          source[column] < 0
+              ? insert.bind(column + 1, std::string_view(kOutboxColumns[column].default_value))
+              : sqlite3_bind_value(insert.handle(), column + 1,
+                                   sqlite3_column_value(select.handle(), source[column]));
       if (bound != SQLITE_OK) return false;
     }
     if (insert.step() != SQLITE_DONE) return false;

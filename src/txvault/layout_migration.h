@@ -12,7 +12,7 @@ namespace txvault {
 struct TableLayout {
   std::vector<std::string> names;  // column names in table order; empty: no table
   std::vector<std::string> types;
-  bool readable = true;            // false when the schema could not be read
+  bool readable = true;  // false when the schema could not be read
   int column_count() const { return static_cast<int>(names.size()); }
   // The earlier order: msgid, hdled, user, sms_to, sms_txt, d_time.
   bool is_earlier_order() const { return names.size() > 1 && names[1] == "hdled"; }

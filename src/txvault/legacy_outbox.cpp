@@ -124,7 +124,8 @@ int convert_legacy_files(OutboxStore& store) {
     std::string bytes;
     if (!std::filesystem::is_regular_file(host) || !read_whole_file(host, bytes)) continue;
     bool complete = false;
-    std::vector<OutboxEntry> entries = parse_legacy_outbox(bytes, file.layout, file.owner, complete);
+    std::vector<OutboxEntry> entries =
+        parse_legacy_outbox(bytes, file.layout, file.owner, complete);
     if (!complete)
       zept::log_printf(LOG_WARNING, "debug: %s ends inside a record; %zu records converted",
                        file.name.c_str(), entries.size());

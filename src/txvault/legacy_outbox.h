@@ -11,7 +11,8 @@
 namespace txvault {
 
 enum class LegacyLayout {
-  header_msgid_handler,  // "admin_outbox.dat", "<user>_outbox.dat": 4-byte header; L, msgid, handler, text
+  header_msgid_handler,  // "admin_outbox.dat", "<user>_outbox.dat": 4-byte header; L, msgid,
+                         // handler, text
   msgid,                 // "smsoutbox_new.dat": L, msgid, text
   text_only,             // "smsoutbox.dat": L, text
 };

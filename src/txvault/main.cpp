@@ -58,7 +58,8 @@ int main() {
       break;
     }
     // msgcore's socket first.
-    if (FD_ISSET(add_socket.get(), &readable)) serve_socket(context, add_socket.get(), Endpoint::add_socket);
+    if (FD_ISSET(add_socket.get(), &readable))
+      serve_socket(context, add_socket.get(), Endpoint::add_socket);
     if (FD_ISSET(page_socket.get(), &readable))
       serve_socket(context, page_socket.get(), Endpoint::page_socket);
   }

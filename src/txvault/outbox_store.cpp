@@ -55,10 +55,10 @@ bool OutboxStore::insert(const OutboxEntry& entry) {
     }
   }
   zept::Statement& statement = insert_statement_;
-  int rc = statement.bind_all({entry.msgid, std::string_view(entry.user),
-                               std::string_view(entry.sms_to), std::string_view(entry.sms_txt),
-                               std::string_view(entry.d_time), std::string_view(entry.hdled),
-                               entry.enc_type});
+  int rc =
+      statement.bind_all({entry.msgid, std::string_view(entry.user), std::string_view(entry.sms_to),
+                          std::string_view(entry.sms_txt), std::string_view(entry.d_time),
+                          std::string_view(entry.hdled), entry.enc_type});
   if (rc == SQLITE_OK) rc = statement.step();
   statement.reset();
   if (rc != SQLITE_DONE) {
@@ -92,9 +92,8 @@ bool OutboxStore::page(std::string_view user, int64_t offset,
   }
   if (offset < 0) offset = 0;
   auto take_row = [&](zept::Statement& row) {
-    rows.push_back({row.column_text(0), row.column_text(1), row.column_text(2),
-                    row.column_text(3), row.column_text(4), row.column_text(5),
-                    row.column_text(6)});
+    rows.push_back({row.column_text(0), row.column_text(1), row.column_text(2), row.column_text(3),
+                    row.column_text(4), row.column_text(5), row.column_text(6)});
     return true;
   };
   // Rows stored in the same second come newest first too.
@@ -105,9 +104,9 @@ bool OutboxStore::page(std::string_view user, int64_t offset,
     rc = db_.run(std::string(kColumns) + "order by d_time desc, rowid desc limit ? offset ?",
                  {int64_t{kPageRows}, offset}, take_row);
   else
-    rc = db_.run(std::string(kColumns) +
-                     "where user = ? order by d_time desc, rowid desc limit ? offset ?",
-                 {user, int64_t{kPageRows}, offset}, take_row);
+    rc = db_.run(
+        std::string(kColumns) + "where user = ? order by d_time desc, rowid desc limit ? offset ?",
+        {user, int64_t{kPageRows}, offset}, take_row);
   if (rc != SQLITE_OK) {
     report_sql_error(db_, "page query");
     return false;

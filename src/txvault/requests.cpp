@@ -22,7 +22,9 @@ std::string_view first_word(std::string_view text) {
 }
 
 // A C text: what follows a NUL was never part of it.
-std::string c_text(std::string_view bytes) { return std::string(bytes.substr(0, bytes.find('\0'))); }
+std::string c_text(std::string_view bytes) {
+  return std::string(bytes.substr(0, bytes.find('\0')));
+}
 
 // Logged lines carry names from requests: keep them printable and short.
 std::string printable(std::string_view text) {

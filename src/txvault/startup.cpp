@@ -24,7 +24,8 @@ int start_store(OutboxStore& store) {
     if (!store.create_table()) return fail(store.database());
   } else if (needs_migration(layout)) {
     if (!migrate_layout(store, layout)) {
-      std::fprintf(stderr, "debug: the outbox table could not be converted; it is left as it was\n");
+      std::fprintf(stderr,
+                   "debug: the outbox table could not be converted; it is left as it was\n");
       store.close();
       return 1;
     }

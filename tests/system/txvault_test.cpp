@@ -28,9 +28,12 @@ class TxvaultUnit : public ::testing::Test {
     fs::remove(root / "/var/run/SQL_SMS");
     fs::remove(root / "/var/run/SQL_HTML_CM");
     txvault = test::Process({root / "/bin/txvault"}, root.env(), root / "/var/log/txvault");
-    ASSERT_TRUE(test::wait_until([&] {
-      return fs::exists(root / "/var/run/SQL_SMS") && fs::exists(root / "/var/run/SQL_HTML_CM");
-    }, std::chrono::seconds(30))) << txvault.stderr_text();
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+          return fs::exists(root / "/var/run/SQL_SMS") && fs::exists(root / "/var/run/SQL_HTML_CM");
+        },
+        std::chrono::seconds(30)))
+        << txvault.stderr_text();
     // msgcore keeps its sending socket bound for its whole life.
     msgcore = bind_unix_datagram(root / "/var/run/SQL_SMSTEMP");
     ASSERT_TRUE(msgcore.valid());
@@ -53,7 +56,9 @@ class TxvaultUnit : public ::testing::Test {
   }
 
   std::string count() {
-    return fs::exists(root / "/var/run/outbox_count") ? test::read_file(root / "/var/run/outbox_count") : "";
+    return fs::exists(root / "/var/run/outbox_count")
+               ? test::read_file(root / "/var/run/outbox_count")
+               : "";
   }
   bool count_becomes(const std::string& expected) {
     return test::wait_until([&] { return count() == expected; }, std::chrono::seconds(20));
@@ -95,7 +100,9 @@ class TxvaultUnit : public ::testing::Test {
   }
 
   std::string standins() {
-    return fs::exists(root / "/var/log/standins.log") ? test::read_file(root / "/var/log/standins.log") : "";
+    return fs::exists(root / "/var/log/standins.log")
+               ? test::read_file(root / "/var/log/standins.log")
+               : "";
   }
 
   test::UnitRoot root;
@@ -154,7 +161,8 @@ TEST_F(TxvaultUnit, StoresHandedOverMessagesAndShowsThemNewestFirst) {
   EXPECT_NE(listed.out.find("Slave3"), std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find("+447700900001,0044123,Friends"), std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find("AB"), std::string::npos) << listed.out;  // UCS-2 shown readable
-  auto added = outbox_list({"add", "--to", "+447700900009", "--text", "by hand", "--user", "carol"});
+  auto added =
+      outbox_list({"add", "--to", "+447700900009", "--text", "by hand", "--user", "carol"});
   ASSERT_EQ(added.status, 0) << added.err;
   ASSERT_TRUE(count_becomes("4"));
   auto carol = outbox_list({"carol"});
@@ -177,10 +185,9 @@ TEST_F(TxvaultUnit, BadInputCrashesNothingRunsNothingAndStoresNothing) {
   start();
   std::string good = encode_outbox_record(record(",1", "secret text", "bob", 1));
   // Record files that are short or lie about their lengths.
-  std::vector<std::string> bad_records{
-      "", good.substr(0, 2), good.substr(0, good.size() - 2),
-      std::string("\xff\xff\xff\xf0", 4) + good.substr(4),
-      std::string("\x7f\xff\xff\xff", 4) + good.substr(4)};
+  std::vector<std::string> bad_records{"", good.substr(0, 2), good.substr(0, good.size() - 2),
+                                       std::string("\xff\xff\xff\xf0", 4) + good.substr(4),
+                                       std::string("\x7f\xff\xff\xff", 4) + good.substr(4)};
   for (size_t i = 0; i < bad_records.size(); ++i) {
     std::string name = "/var/tmp/fileBAD" + std::to_string(i);
     test::write_file(root / name, bad_records[i]);
@@ -193,16 +200,18 @@ TEST_F(TxvaultUnit, BadInputCrashesNothingRunsNothingAndStoresNothing) {
   test::write_file(root / "/var/tmp/sub/deeper", good);
   fs::create_symlink(root / "/var/config/outside", root / "/var/tmp/fileLINK");
   ASSERT_EQ(mkfifo((root / "/var/tmp/fileFIFO").c_str(), 0600), 0);
-  for (const char* path : {"/var/config/outside", "/var/tmp/../config/outside", "/var/tmp/sub/deeper",
-                           "var/tmp/fileX", "/var/tmp/fileLINK", "/var/tmp/fileFIFO",
-                           "/tmp/$(touch /tmp/pwned)", "/tmp/x;touch${IFS}/tmp/pwned2"})
+  for (const char* path :
+       {"/var/config/outside", "/var/tmp/../config/outside", "/var/tmp/sub/deeper", "var/tmp/fileX",
+        "/var/tmp/fileLINK", "/var/tmp/fileFIFO", "/tmp/$(touch /tmp/pwned)",
+        "/tmp/x;touch${IFS}/tmp/pwned2"})
     send_add(path);
   // Requests that are no requests, or carry SQL and shell text.
   UniqueFd other = unbound_unix_datagram();
   for (const std::string& junk :
        {std::string("display x' or '1'='1 0"), std::string("display admin 0; drop table outbox"),
         std::string("clear bob' or '1'='1"), std::string("clear $(touch /tmp/pwned3)"),
-        std::string(2000, 'A'), std::string("\0\0\0", 3), std::string("add"), std::string("display ")})
+        std::string(2000, 'A'), std::string("\0\0\0", 3), std::string("add"),
+        std::string("display ")})
     send_unix(other.get(), root / "/var/run/SQL_HTML_CM", junk);
   send_unix(other.get(), root / "/var/run/SQL_SMS", std::string(5000, 'B'));
 
@@ -241,8 +250,8 @@ TEST_F(TxvaultUnit, AnOlderLayoutIsMigratedAtStartAndBackedUpToFlashOnce) {
   }
   start();
   EXPECT_EQ(count(), "1");
-  std::string flash = "/bin/flash -w -c -f " + root.path() + "/var/Outbox.tar.gz -d " +
-                      root.path() + "/dev/mtd6\n";
+  std::string flash =
+      "/bin/flash -w -c -f " + root.path() + "/var/Outbox.tar.gz -d " + root.path() + "/dev/mtd6\n";
   EXPECT_EQ(standins(), flash);
   EXPECT_FALSE(fs::exists(root / "/var/Outbox.tar.gz"));
   Page page = display("bob", 0);

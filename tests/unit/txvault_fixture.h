@@ -48,8 +48,8 @@ class TxvaultTest : public ::testing::Test {
   void SetUp() override {
     namespace fs = std::filesystem;
     for (const char* dir : {"/var", "/bin", "/dev", "/tmp"}) fs::remove_all(host(dir));
-    for (const char* dir : {"/var/Outbox", "/var/tmp", "/var/run", "/var/config", "/var/log",
-                            "/bin", "/dev", "/tmp"})
+    for (const char* dir :
+         {"/var/Outbox", "/var/tmp", "/var/run", "/var/config", "/var/log", "/bin", "/dev", "/tmp"})
       fs::create_directories(host(dir));
     ASSERT_EQ(zept::unit_root(), root());
     // The platform's flash tool, recording its calls.

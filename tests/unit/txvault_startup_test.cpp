@@ -35,7 +35,8 @@ class StartupTest : public txvault_test::TxvaultTest {
   OutboxStore store;
 };
 
-const std::string kFlashCall = "-w -c -f " + host("/var/Outbox.tar.gz") + " -d " + host("/dev/mtd6") + "\n";
+const std::string kFlashCall =
+    "-w -c -f " + host("/var/Outbox.tar.gz") + " -d " + host("/dev/mtd6") + "\n";
 
 std::string be32(int32_t value) {
   std::string out;
@@ -55,9 +56,10 @@ TEST_F(StartupTest, ANewUnitGetsAnEmptyOutboxAndACountOfZero) {
 }
 
 TEST_F(StartupTest, ACurrentDatabaseIsOpenedAsItIs) {
-  old_database(outbox_create_sql("outbox"),
-               "insert into outbox values (1,'bob','+4477','hi','2026/01/01:00:00:00','Local',0);"
-               "insert into outbox values (2,'bob','+4478','ho','2026/01/01:00:00:01','Slave2',2);");
+  old_database(
+      outbox_create_sql("outbox"),
+      "insert into outbox values (1,'bob','+4477','hi','2026/01/01:00:00:00','Local',0);"
+      "insert into outbox values (2,'bob','+4478','ho','2026/01/01:00:00:01','Slave2',2);");
   ASSERT_EQ(start_store(store), 0);
   EXPECT_EQ(count_file(), "2");
   EXPECT_EQ(flash_log(), "");
@@ -123,24 +125,24 @@ TEST_F(StartupTest, OlderLayoutsAreMigratedOnceAndBackedUp) {
 }
 
 TEST_F(StartupTest, LegacyFilesOfTheFourLayoutsAreConvertedAndRemoved) {
-  auto text_record = [](const std::string& text) { return be32(static_cast<int32_t>(text.size())) + text; };
+  auto text_record = [](const std::string& text) {
+    return be32(static_cast<int32_t>(text.size())) + text;
+  };
   // admin: header, then length, msgid, handler, text.
   std::string admin_text = "+4477,0044123,^|^2007/05/06^|^10:11:12^|^it's from admin";
   test::write_file(host("/var/Outbox/admin_outbox.dat"),
                    be32(2) + be32(static_cast<int32_t>(admin_text.size())) + be32(11) + be32(3) +
-                       admin_text +
-                       be32(16) + be32(12) + be32(5) + "9;^|^d^|^t^|^two");
+                       admin_text + be32(16) + be32(12) + be32(5) + "9;^|^d^|^t^|^two");
   std::string bob_text = "555;^|^2007/05/07^|^01:02:03^|^bob's";
-  test::write_file(host("/var/Outbox/bob_outbox.dat"),
-                   be32(1) + be32(static_cast<int32_t>(bob_text.size())) + be32(13) + be32(0) +
-                       bob_text);
+  test::write_file(
+      host("/var/Outbox/bob_outbox.dat"),
+      be32(1) + be32(static_cast<int32_t>(bob_text.size())) + be32(13) + be32(0) + bob_text);
   std::string new_text = "666,^|^2007/05/08^|^04:05:06^|^new";
-  test::write_file(host("/var/Outbox/smsoutbox_new.dat"),
-                   be32(static_cast<int32_t>(new_text.size())) + be32(14) + new_text +
-                       text_record("no fields"));
+  test::write_file(
+      host("/var/Outbox/smsoutbox_new.dat"),
+      be32(static_cast<int32_t>(new_text.size())) + be32(14) + new_text + text_record("no fields"));
   test::write_file(host("/var/Outbox/smsoutbox.dat"),
-                   text_record("777,^|^2007/05/09^|^07:08:09^|^oldest") +
-                       be32(500) + "cut short");
+                   text_record("777,^|^2007/05/09^|^07:08:09^|^oldest") + be32(500) + "cut short");
   // Users come from the user file; a name that leaves /var/Outbox is skipped.
   test::write_file(host("/var/config/user-sms"),
                    "bob^|^hash^|^Sender^|^\nnofieldline\n../../config/x^|^h^|^l^|^\n");
@@ -154,7 +156,8 @@ TEST_F(StartupTest, LegacyFilesOfTheFourLayoutsAreConvertedAndRemoved) {
     return r.msgid + "|" + r.user + "|" + r.sms_to + "|" + r.sms_txt + "|" + r.d_time + "|" +
            r.hdled + "|" + r.enc_type;
   };
-  EXPECT_EQ(row_text(rows[0]), "11|admin|+4477,0044123|it's from admin|2007/05/06:10:11:12|Slave3|0");
+  EXPECT_EQ(row_text(rows[0]),
+            "11|admin|+4477,0044123|it's from admin|2007/05/06:10:11:12|Slave3|0");
   EXPECT_EQ(row_text(rows[1]), "12|admin|9|two|d:t|Multiple Slaves|0");
   EXPECT_EQ(row_text(rows[2]), "13|bob|555|bob's|2007/05/07:01:02:03|Local|0");
   EXPECT_EQ(row_text(rows[3]), "14|admin|666|new|2007/05/08:04:05:06|Local|0");
@@ -175,8 +178,8 @@ TEST_F(StartupTest, LegacyFilesOfTheFourLayoutsAreConvertedAndRemoved) {
 TEST_F(StartupTest, LegacyRecordsThatLieAboutTheirLengthEndTheFile) {
   bool complete = true;
   std::string one = be32(4) + "a^|^";  // too few fields: skipped
-  auto entries = parse_legacy_outbox(one + be32(-3) + "xyz", LegacyLayout::text_only, "admin",
-                                     complete);
+  auto entries =
+      parse_legacy_outbox(one + be32(-3) + "xyz", LegacyLayout::text_only, "admin", complete);
   EXPECT_TRUE(entries.empty());
   EXPECT_FALSE(complete);
   entries = parse_legacy_outbox("ab", LegacyLayout::header_msgid_handler, "admin", complete);
@@ -188,9 +191,12 @@ TEST_F(StartupTest, LegacyRecordsThatLieAboutTheirLengthEndTheFile) {
 }
 
 TEST_F(StartupTest, AFlashArchiveLeftInVarIsRestored) {
-  old_database(outbox_create_sql("outbox"),
-               "insert into outbox values (1,'bob','+4477','kept','2026/01/01:00:00:00','Local',0)");
-  ASSERT_EQ(test::run({"tar", "-C", host("/var"), "-zcf", host("/var/Outbox.tar.gz"), "Outbox/"}).status, 0);
+  old_database(
+      outbox_create_sql("outbox"),
+      "insert into outbox values (1,'bob','+4477','kept','2026/01/01:00:00:00','Local',0)");
+  ASSERT_EQ(
+      test::run({"tar", "-C", host("/var"), "-zcf", host("/var/Outbox.tar.gz"), "Outbox/"}).status,
+      0);
   std::filesystem::remove(host(std::string(kOutboxDatabase)));
   ASSERT_EQ(start_store(store), 0);
   EXPECT_FALSE(test::path_exists(host("/var/Outbox.tar.gz")));

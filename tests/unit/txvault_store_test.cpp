@@ -111,8 +111,8 @@ TEST_F(OutboxStoreTest, RecipientsKeepPlusAndLeadingZeros) {
     ASSERT_TRUE(add(record(to, "t", "admin")));
     EXPECT_EQ(all_rows(store.database()).back().sms_to, std::string(to).substr(1));
   }
-  EXPECT_EQ(store.database().query_int(
-                "select count(*) from outbox where typeof(sms_to) <> 'text'", {}, -1),
+  EXPECT_EQ(store.database().query_int("select count(*) from outbox where typeof(sms_to) <> 'text'",
+                                       {}, -1),
             0);
   // Why the column is declared text: with a numeric declaration SQLite turns
   // the recipient into a number.
@@ -181,7 +181,8 @@ TEST_F(OutboxStoreTest, AnUndeliverableReplyRemovesThePageFile) {
 }
 
 TEST_F(OutboxStoreTest, ClearRemovesOneUsersEntriesOrAllForAdmin) {
-  for (const char* user : {"bob", "alice", "bob", "carol"}) ASSERT_TRUE(add(record(",1", "t", user)));
+  for (const char* user : {"bob", "alice", "bob", "carol"})
+    ASSERT_TRUE(add(record(",1", "t", user)));
   ASSERT_TRUE(serve_clear(context, "bob"));
   EXPECT_EQ(count_file(), "2");
   EXPECT_EQ(display("bob", 0).count, 0);
@@ -226,8 +227,9 @@ TEST_F(OutboxStoreTest, BadRecordFilesStoreNothingAndCrashNothing) {
 TEST_F(OutboxStoreTest, OnlyFilesOfTheTemporaryDirectoriesAreTaken) {
   std::string bytes = zept::encode_outbox_record(record(",1", "secret", "bob"));
   // Each refused name exists (inside the root) and must stay as it is.
-  const char* refused[] = {"/var/config/record",  "/var/tmp/../config/record2", "var/tmp/rel",
-                           "/var/tmp/sub/record", "/var/run/record",            "/var/tmp/",
+  const char* refused[] = {"/var/config/record", "/var/tmp/../config/record2",
+                           "var/tmp/rel",        "/var/tmp/sub/record",
+                           "/var/run/record",    "/var/tmp/",
                            "/tmp//record"};
   std::filesystem::create_directories(host("/var/tmp/sub"));
   for (const char* path : refused) {
