@@ -64,9 +64,11 @@ bool EventLoop::run_pass(double timeout_seconds) {
     handle_save_flag();
     return true;
   }
-  // Children are reaped every pass; only the transceiver's own end restarts it.
-  flags.child = 0;
-  server_.transceiver.reap_children();
+  // Every ended child is reaped; only the transceiver's own end restarts it.
+  if (flags.child) {
+    flags.child = 0;
+    server_.transceiver.reap_children();
+  }
   server_.transceiver.restart_check();
   if (ready <= 0) return true;
 
@@ -119,15 +121,17 @@ void EventLoop::handle_gui_commands() {
       log_printf(LOG_DEBUG, "debug: GUI length datagram is not a number: dropped");
       continue;
     }
-    if (wait_readable(sockets_.gui, kCommandWaitSeconds) != 1) {
-      log_printf(LOG_DEBUG, "debug: GUI command did not follow its length: dropped");
-      return;
-    }
+    // Clients send the pair together: the command is normally there already.
     Datagram command_datagram;
     size_t limit = std::min(*length, kLargestCommand);
-    if (receive_datagram(sockets_.gui, std::max(limit, kLengthDatagramSize), command_datagram,
-                         MSG_DONTWAIT) < 0)
-      return;
+    size_t room = std::max(limit, kLengthDatagramSize);
+    if (receive_datagram(sockets_.gui, room, command_datagram, MSG_DONTWAIT) < 0) {
+      if (wait_readable(sockets_.gui, kCommandWaitSeconds) != 1 ||
+          receive_datagram(sockets_.gui, room, command_datagram, MSG_DONTWAIT) < 0) {
+        log_printf(LOG_DEBUG, "debug: GUI command did not follow its length: dropped");
+        return;
+      }
+    }
     if (!same_sender(length_datagram, command_datagram)) {
       log_printf(LOG_DEBUG, "debug: GUI length datagram without its command: dropped");
       command_datagram.bytes.resize(std::min(command_datagram.bytes.size(), kLengthDatagramSize));

@@ -111,6 +111,8 @@ int JobQueue::init_sqlite() {
 void JobQueue::close() { db_.close(); }
 
 void JobQueue::attach_high_priority_flags(SharedSegment segment) {
+  // A marker left by an earlier run goes with the next job that leaves.
+  job_full_marker_ = access(unit_path(kJobFullMarker).c_str(), F_OK) == 0;
   high_priority_flags_ = std::move(segment);
   if (high_priority_flags_.valid()) std::memset(high_priority_flags_.bytes(), 0, 4);
 }
@@ -159,6 +161,11 @@ int32_t* JobQueue::priority_counter(int priority) {
 }
 
 void JobQueue::write_job_stats() const {
+  if (stats_deferred_) {
+    stats_pending_ = true;
+    return;
+  }
+  stats_pending_ = false;
   FILE* file = std::fopen(unit_path(kJobStatsFile).c_str(), "w+e");
   if (!file) return;
   std::fprintf(file, "%d\n%d\n%d\n%d\n%d\n%d", counters_.total, counters_.low, counters_.normal,
@@ -406,7 +413,7 @@ void JobQueue::delete_row(const QueuedRow& row) {
   if (counters_.total > 0) --counters_.total;
   if (int32_t* counter = priority_counter(row.priority); counter && *counter > 0) --*counter;
   write_job_stats();
-  if (job_full_marker_ || access(unit_path(kJobFullMarker).c_str(), F_OK) == 0) {
+  if (job_full_marker_) {
     unlink(unit_path(kJobFullMarker).c_str());
     job_full_marker_ = false;
   }
@@ -434,8 +441,11 @@ void JobQueue::create_job_from_pending_jobs(int to_lb) {
     }
     return;
   }
+  stats_deferred_ = true;
   dispatch_row(row, to_lb);
   delete_row(row);
+  stats_deferred_ = false;
+  if (stats_pending_) write_job_stats();
 }
 
 void JobQueue::next_job_requested() {

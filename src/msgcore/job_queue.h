@@ -108,6 +108,9 @@ class JobQueue {
   int high_priority_count_[kMaxModems] = {};
   bool job_in_progress_ = false;
   bool job_full_marker_ = false;
+  // While a job is being taken the statistics are written once, at its end.
+  bool stats_deferred_ = false;
+  mutable bool stats_pending_ = false;
 };
 
 // Increments a job counter, wrapping to 0 when it turns negative.

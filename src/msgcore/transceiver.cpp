@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -99,8 +100,18 @@ void Transceiver::restart_check() {
   if (record.dialout == 0 && modem_enabled_) spawn_mlink_for_modem(kFirstModemDevice);
 }
 
+// A pid from the record that is not our child is signalled only while it
+// still names a transceiver: a stale record must not stop another program.
+static bool is_transceiver_process(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name == "mlink";
+}
+
 void Transceiver::stop_child(pid_t pid) {
   if (pid <= 0) return;
+  if (pid != child_ && !is_transceiver_process(pid)) return;
   kill(pid, SIGTERM);
   scaled_sleep(kStopWaitSeconds);
   if (pid != child_) return;  // not ours: nothing to wait for

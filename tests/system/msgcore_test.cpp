@@ -219,6 +219,19 @@ TEST_F(MsgcoreTest, DialoutLendsTheLineUntilReleased) {
   EXPECT_EQ(starts(), 2u);
 }
 
+TEST_F(MsgcoreTest, DialoutRequestLeavesAProgramNamedByAStaleRecordAlone) {
+  set_modem_status("disable");
+  start();
+  test::Process bystander({"sleep", "30"});
+  MlinkPidRecord stale;
+  stale.device = "/dev/ttyS0";
+  stale.pid = static_cast<uint16_t>(bystander.pid());
+  ASSERT_TRUE(write_mlink_pid_record(root_ / "/var/run/mlink_pid_file", 0, stale));
+  EXPECT_EQ(gui("DialoutRequest /dev/ttyS0"), std::optional<std::string>(""));
+  EXPECT_EQ(pid_record().dialout, 1);
+  EXPECT_TRUE(bystander.running());
+}
+
 TEST_F(MsgcoreTest, SaveSignalRemovesTheFlagFileAndLeavesOneTransceiver) {
   start();
   ASSERT_TRUE(test::wait_until([&] { return starts() == 1; }));
