@@ -282,9 +282,15 @@ TEST_F(MsgcoreTest, QueuedRequestsLeaveByPriorityOnePerNextJobAndSurviveARestart
   }
   EXPECT_EQ(queued_priorities(), (std::vector<int>{1, 3, 2}));
   EXPECT_EQ(test::read_file(root_ / "/var/run/job_stats_file"), "3\n1\n1\n1\n0\n0");
+  // The transceiver's view: a high-priority job waits for modem 0.
+  auto* flags = static_cast<uint16_t*>(shmat(shmget(12, 18, 0), nullptr, SHM_RDONLY));
+  ASSERT_NE(flags, reinterpret_cast<uint16_t*>(-1));
+  EXPECT_EQ(flags[0], 1);
 
   send_to_mlink_socket("P_JB");
   ASSERT_TRUE(test::wait_until([&] { return queued_priorities() == std::vector<int>{1, 2}; }));
+  EXPECT_EQ(flags[0], 0);
+  shmdt(flags);
   send_to_mlink_socket("P_JB");
   ASSERT_TRUE(test::wait_until([&] { return queued_priorities() == std::vector<int>{1}; }));
 
@@ -318,6 +324,22 @@ TEST_F(MsgcoreTest, GuiCommandsAreCutToTheirLengthAndAnsweredToTheirOwnSenders) 
   for (size_t i = 0; i < std::size(cases); ++i) clients[i].send(cases[i].command);
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(clients[i].reply(), std::optional<std::string>(cases[i].reply)) << cases[i].command;
+
+  // From one client, the replies come back in the order of the commands.
+  GuiClient one;
+  for (const Case& c : cases) one.send(c.command);
+  for (const Case& c : cases) EXPECT_EQ(one.reply(), std::optional<std::string>(c.reply)) << c.command;
+}
+
+TEST_F(MsgcoreTest, SignalsThatOnlyReportOrEndTheServer) {
+  set_modem_status("disable");
+  start();
+  server_->signal(SIGUSR2);
+  ASSERT_TRUE(test::wait_until([&] { return server_->stderr_text().find("set_job_fn:(unused:12)") != std::string::npos; }));
+  EXPECT_TRUE(answers());
+  server_->signal(SIGSEGV);
+  EXPECT_EQ(server_->wait(20s), 1);
+  server_.reset();
 }
 
 TEST_F(MsgcoreTest, BadInputOnAnySocketIsIgnored) {
