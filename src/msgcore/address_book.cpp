@@ -19,6 +19,7 @@ namespace {
 struct TextFlags {
   bool line_break = false;
   bool delimiter = false;
+  bool delimiter_start = false;  // ends in "^|", which would run into the next delimiter
 };
 
 TextFlags scan_text(std::string_view text) {
@@ -30,6 +31,7 @@ TextFlags scan_text(std::string_view text) {
     else if (c == '^' && text.substr(i, kFieldDelimiter.size()) == kFieldDelimiter)
       flags.delimiter = true;
   }
+  flags.delimiter_start = text.ends_with("^|");
   return flags;
 }
 
@@ -45,6 +47,8 @@ std::string contact_field_problem(std::string_view key, std::string_view value,
   TextFlags k = scan_text(key), v = scan_text(value), d = scan_text(description);
   if (k.line_break || v.line_break) return "ERROR:Name or number holds a line break";
   if (k.delimiter || v.delimiter || d.delimiter) return "ERROR:Field holds the delimiter ^|^";
+  if (k.delimiter_start || v.delimiter_start || d.delimiter_start)
+    return "ERROR:Field ends in ^| and would run into the delimiter";
   return "";
 }
 

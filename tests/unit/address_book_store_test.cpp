@@ -44,6 +44,7 @@ TEST_F(AddressBookTest, FieldLimitsAreRefusedWithClearTexts) {
       {"a\nb", "1", "", "ERROR:Name or number holds a line break"},
       {"n", "1", "x^|^y", "ERROR:Field holds the delimiter ^|^"},
       {"n", "1", "two\nlines", "SUCCESS"},
+      {"a^|", "2", "", "ERROR:Field ends in ^| and would run into the delimiter"},
   };
   int stored = 0;
   for (const Case& c : cases) {

@@ -1,0 +1,1 @@
+zept_fuzz_target(address_book_fuzz address_book_fuzz.cpp LIBS msgcore_address_book)
