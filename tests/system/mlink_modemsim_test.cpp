@@ -1,0 +1,131 @@
+// The transceiver against the unit's modem simulator: the init dialogue, the
+// sending rules as the simulated network receives them, the three ways of
+// reception and the SIM indications.
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include "mlink_fixture.h"
+
+using namespace mlinktest;
+using zept::test::path_exists;
+using zept::test::read_file;
+using zept::test::wait_until;
+
+namespace {
+
+class MlinkWithModemsim : public MlinkFixture {
+ protected:
+  void SetUp() override {
+    MlinkFixture::SetUp();
+    modem.reset();  // the scripted modem gives the line to the simulator
+    simulator = zept::test::Process(
+        {root / "/bin/modemsim", "--instant", "--link", root / "/dev/ttyS0", "--control", control_path(),
+         "--log", root / "/var/log/modemsim.log"},
+        root.env(kScale), root / "/var/log/modemsim");
+    ASSERT_TRUE(wait_until([&] { return path_exists(control_path()) && path_exists(root / "/dev/ttyS0"); }, 10s));
+  }
+  void TearDown() override {
+    MlinkFixture::TearDown();
+    simulator.signal(SIGTERM);
+    simulator.wait(5s);
+  }
+
+  std::string control_path() { return root / "/var/run/modemsim.ctl"; }
+
+  // One control command; the reply lines up to the one beginning OK or ERROR.
+  std::string control(const std::string& command) {
+    zept::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = control_path();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "no control";
+    std::string line = command + "\n";
+    if (::write(fd.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "no control";
+    std::string reply;
+    char buffer[4096];
+    for (;;) {
+      ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+      if (got <= 0) break;
+      reply.append(buffer, static_cast<size_t>(got));
+      size_t last = reply.rfind('\n', reply.size() - 2);
+      std::string tail = reply.substr(last == std::string::npos ? 0 : last + 1);
+      if (reply.back() == '\n' && (tail.rfind("OK", 0) == 0 || tail.rfind("ERROR", 0) == 0)) break;
+    }
+    return reply;
+  }
+
+  // The "message" lines of the submitted listing.
+  std::vector<std::string> submitted_lines() {
+    std::vector<std::string> lines;
+    std::string reply = control("submitted");
+    size_t start = 0;
+    while (start < reply.size()) {
+      size_t end = reply.find('\n', start);
+      std::string line = reply.substr(start, end - start);
+      if (line.rfind("message ", 0) == 0) lines.push_back(line);
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return lines;
+  }
+  bool wait_simulator_submitted(size_t count, std::chrono::milliseconds timeout = 30s) {
+    return wait_until([&] {
+      log->lines();
+      return submitted_lines().size() >= count;
+    }, timeout);
+  }
+
+  zept::test::Process simulator;
+};
+
+TEST_F(MlinkWithModemsim, SendsSpannedAndConvertedTexts) {
+  start_and_wait_ready();
+  std::string t161 = "caf\xe9 ";
+  while (t161.size() < 161) t161.push_back(static_cast<char>('a' + t161.size() % 26));
+  send_reference(write_job("fileSim1-0-2", 0, t161, {"+49 (170) 555-01"}));
+  std::string ucs;
+  for (int i = 0; i < 71; ++i) ucs += "0041";
+  send_reference(write_job("fileSim2-0-2", 2, ucs, {"4917055502"}));
+  ASSERT_TRUE(wait_simulator_submitted(4, 40s)) << control("submitted");
+  std::vector<std::string> lines = submitted_lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[0].find("number=+4917055501"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("text=(1of2)caf\xc3\xa9 "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("text=(2of2)" + t161.substr(154)), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("number=4917055502"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("text=(1of2)" + std::string(64, 'A')), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find("text=(2of2)AAAAAAA"), std::string::npos) << lines[3];
+  EXPECT_TRUE(wait_log("sentlog: [SENT TO] : 4917055502"));
+}
+
+TEST_F(MlinkWithModemsim, ReceivesDirectNotifiedAndStoredMessages) {
+  start_and_wait_ready();
+  ASSERT_EQ(control("inject +4917012345 route=cmt time=08/01/02,10:20:30+04 -- Hello").rfind("OK", 0), 0u);
+  EXPECT_TRUE(wait_message_text("SMSG^|^+4917012345^|^08/01/02^|^10:20:30^|^Hello^|^0^|^"))
+      << read_file(root / "/var/log/modemsim.log").substr(0, 3000);
+  ASSERT_EQ(control("inject +4917012346 route=cmti time=09/12/31,23:59:58-08 -- Notified").rfind("OK", 0), 0u);
+  EXPECT_TRUE(wait_message_text("SMSG^|^+4917012346^|^09/12/31^|^23:59:58^|^Notified^|^0^|^"));
+  ASSERT_EQ(control("inject +4917012347 route=store time=10/02/03,04:05:06+00 -- Stored").rfind("OK", 0), 0u);
+  send_reference("cmd reset_modem");  // every reset ends with the sweep of stored messages
+  EXPECT_TRUE(wait_message_text("SMSG^|^+4917012347^|^10/02/03^|^04:05:06^|^Stored^|^0^|^", 30s));
+  EXPECT_TRUE(wait_until([&] { return control("stored SM").find("OK 0") != std::string::npos; }, 10s))
+      << control("stored SM");
+}
+
+TEST_F(MlinkWithModemsim, SimRemovalHoldsJobsUntilTheSimIsBack) {
+  start_and_wait_ready();
+  control("sim remove");
+  ASSERT_TRUE(wait_until([&] { return usable.bytes()[0] == '0'; }, 10s));
+  std::string job = write_job("fileSim3-0-2", 0, "held", {"12345"});
+  send_reference(job);
+  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(30000 * kScale)));
+  EXPECT_TRUE(submitted_lines().empty());
+  EXPECT_TRUE(path_exists(root / job));
+  control("sim insert");
+  ASSERT_TRUE(wait_simulator_submitted(1, 30s));
+  EXPECT_EQ(usable.bytes()[0], '1');
+  EXPECT_TRUE(wait_until([&] { return !path_exists(root / job); }, 10s));
+}
+
+}  // namespace
