@@ -85,18 +85,28 @@ int decode(int status) {
   return -1;
 }
 
+// Test programs run in sandboxes of their own, where process ids repeat, so
+// the output files get names no other test program can hold.
 std::string fresh_output_prefix() {
-  static int counter = 0;
   const char* base = std::getenv("TMPDIR");
-  return std::string(base && *base ? base : "/tmp") + "/zept-proc-" + std::to_string(getpid()) +
-         "-" + std::to_string(counter++);
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/zept-proc-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  close(fd);
+  return std::string(name.data());
 }
 
 }  // namespace
 
 Process::Process(const std::vector<std::string>& argv,
                  const std::map<std::string, std::string>& env, const std::string& output_prefix) {
-  std::string prefix = output_prefix.empty() ? fresh_output_prefix() : output_prefix;
+  std::string prefix = output_prefix;
+  if (prefix.empty()) {
+    prefix = fresh_output_prefix();
+    prefix_path_ = prefix;
+  }
   stdout_path_ = prefix + ".out";
   stderr_path_ = prefix + ".err";
   posix_spawn_file_actions_t actions;
@@ -126,6 +136,7 @@ Process& Process::operator=(Process&& other) noexcept {
     status_ = other.status_;
     stdout_path_ = std::move(other.stdout_path_);
     stderr_path_ = std::move(other.stderr_path_);
+    prefix_path_ = std::move(other.prefix_path_);
   }
   return *this;
 }
@@ -138,6 +149,7 @@ Process::~Process() {
   }
   if (!stdout_path_.empty()) unlink(stdout_path_.c_str());
   if (!stderr_path_.empty()) unlink(stderr_path_.c_str());
+  if (!prefix_path_.empty()) unlink(prefix_path_.c_str());
 }
 
 bool Process::running() {

@@ -68,6 +68,7 @@ class Process {
   std::optional<int> status_;
   std::string stdout_path_;
   std::string stderr_path_;
+  std::string prefix_path_;  // the placeholder that reserves the name
 };
 
 // Runs a command to its end and returns its exit status and output.
