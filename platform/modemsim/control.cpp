@@ -185,7 +185,8 @@ std::string unescape_text(std::string_view text) {
     if (next == 'n') out.push_back('\n');
     else if (next == 'r') out.push_back('\r');
     else if (next == 't') out.push_back('\t');
-    else if (next == 'u' && i + 4 < text.size()) {
+    else if (next == 'u' && i + 4 >= text.size()) out += "\\u";
+    else if (next == 'u') {
       unsigned value = 0;
       auto result = std::from_chars(text.data() + i + 1, text.data() + i + 5, value, 16);
       if (result.ec == std::errc() && result.ptr == text.data() + i + 5) {

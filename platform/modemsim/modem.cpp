@@ -12,8 +12,8 @@ namespace modemsim {
 
 ModemTiming ModemTiming::scaled(double f) const {
   ModemTiming t = *this;
-  for (double* value : {&t.command, &t.storage, &t.prompt, &t.send, &t.reset_answer, &t.boot, &t.sim_ready,
-                        &t.ack_timeout, &t.split_pause})
+  for (double* value : {&t.command, &t.storage, &t.per_message, &t.prompt, &t.send, &t.reset_answer, &t.boot,
+                        &t.sim_ready, &t.ack_timeout, &t.split_pause})
     *value *= f;
   t.factor = factor * f;
   return t;
@@ -21,7 +21,8 @@ ModemTiming ModemTiming::scaled(double f) const {
 
 ModemTiming ModemTiming::instant() const {
   ModemTiming t = *this;
-  for (double* value : {&t.command, &t.storage, &t.prompt, &t.send, &t.reset_answer, &t.boot, &t.sim_ready})
+  for (double* value :
+       {&t.command, &t.storage, &t.per_message, &t.prompt, &t.send, &t.reset_answer, &t.boot, &t.sim_ready})
     *value = 0;
   return t;
 }
@@ -62,16 +63,19 @@ std::optional<double> Modem::next_deadline() const {
 }
 
 void Modem::advance(double now) {
-  now_ = std::max(now_, now);
+  double target = std::max(now_, now);
   while (true) {
     auto due = std::min_element(events_.begin(), events_.end(), [](const Event& a, const Event& b) {
       return a.due != b.due ? a.due < b.due : a.order < b.order;
     });
-    if (due == events_.end() || due->due > now_) break;
+    if (due == events_.end() || due->due > target) break;
+    // Each event runs at its own time, so what it schedules keeps its delay.
+    now_ = std::max(now_, due->due);
     std::function<void()> run = std::move(due->run);
     events_.erase(due);
     run();
   }
+  now_ = target;
 }
 
 std::string Modem::take_output() { return std::exchange(output_, std::string()); }
@@ -407,7 +411,6 @@ void Modem::restart(bool answer_ok) {
   for (auto& message : direct_queue_) store_and_notify(std::move(message), profile_.cpms[2], false);
   direct_queue_.clear();
   urcs_.clear();
-  input_.clear();
   line_.clear();
   pending_send_ = PendingSend{};
   profile_ = saved_profile_;

@@ -26,6 +26,7 @@ namespace modemsim {
 struct ModemTiming {
   double command = 0.03;       // simple settings and queries
   double storage = 0.12;       // reading, listing, deleting, selecting memories
+  double per_message = 0.01;   // more for each message a listing holds
   double prompt = 0.08;        // AT+CMGS until "> "
   double send = 1.2;           // message body until +CMGS: (the network's answer)
   double reset_answer = 0.2;   // AT+CFUN until OK

@@ -260,7 +260,7 @@ void Modem::cmd_cmgl(const AtCommand& command, Reply& reply) {
     for (std::string& line : listing_lines(index, *stored)) lines.push_back(std::move(line));
     if (stored->status == MessageStatus::RecUnread) stored->status = MessageStatus::RecRead;
   }
-  reply.delay += config_.timing.storage + 0.01 * config_.timing.factor * static_cast<double>(lines.size() / 2);
+  reply.delay += config_.timing.storage + config_.timing.per_message * static_cast<double>(lines.size() / 2);
   if (!lines.empty()) reply.block(lines);
 }
 

@@ -1,0 +1,1 @@
+zept_fuzz_target(modemsim_parser_fuzz modemsim_parser_fuzz.cpp LIBS modemsim_lib)

@@ -1,0 +1,3 @@
+zept_system_test(modemsim_line_test modemsim_line_test.cpp modemsim_harness.cpp DEPENDS modemsim modemctl)
+zept_system_test(modemsim_gammu_test modemsim_gammu_test.cpp modemsim_harness.cpp DEPENDS modemsim modemctl)
+zept_system_test(modemsim_smsd_test modemsim_smsd_test.cpp modemsim_harness.cpp DEPENDS modemsim modemctl)
