@@ -289,7 +289,7 @@ TEST_F(MsgcoreTest, QueuedRequestsLeaveByPriorityOnePerNextJobAndSurviveARestart
 
   send_to_mlink_socket("P_JB");
   ASSERT_TRUE(test::wait_until([&] { return queued_priorities() == std::vector<int>{1, 2}; }));
-  EXPECT_EQ(flags[0], 0);
+  EXPECT_TRUE(test::wait_until([&] { return flags[0] == 0; }));
   shmdt(flags);
   send_to_mlink_socket("P_JB");
   ASSERT_TRUE(test::wait_until([&] { return queued_priorities() == std::vector<int>{1}; }));
@@ -300,7 +300,9 @@ TEST_F(MsgcoreTest, QueuedRequestsLeaveByPriorityOnePerNextJobAndSurviveARestart
   EXPECT_EQ(test::read_file(root_ / "/var/run/job_stats_file"), "1\n1\n0\n0\n0\n0");
   send_to_mlink_socket("P_JB");
   ASSERT_TRUE(test::wait_until([&] { return queued_priorities().empty(); }));
-  EXPECT_EQ(test::read_file(root_ / "/var/run/job_stats_file"), "0\n0\n0\n0\n0\n0");
+  EXPECT_TRUE(test::wait_until([&] {
+    return test::read_file(root_ / "/var/run/job_stats_file") == "0\n0\n0\n0\n0\n0";
+  })) << test::read_file(root_ / "/var/run/job_stats_file");
 }
 
 TEST_F(MsgcoreTest, GuiCommandsAreCutToTheirLengthAndAnsweredToTheirOwnSenders) {

@@ -23,7 +23,7 @@ std::string request_text(const std::string& text) {
          ")|(NUMBER:7:1234567)|(NAME:0:)|(GROUP:0:)|(";
 }
 
-class JobQueueTest : public ::testing::Test {
+class MsgcoreJobQueue : public ::testing::Test {
  protected:
   void SetUp() override {
     test_root();
@@ -65,7 +65,7 @@ class JobQueueTest : public ::testing::Test {
   int flags_id_ = -1;
 };
 
-TEST_F(JobQueueTest, TheTableIsCreatedWithItsExactStatement) {
+TEST_F(MsgcoreJobQueue, TheTableIsCreatedWithItsExactStatement) {
   std::string sql;
   queue_->database().run("select sql from sqlite_master where name='job_table'", {},
                          [&](Statement& s) { sql = s.column_text(0); return false; });
@@ -74,7 +74,7 @@ TEST_F(JobQueueTest, TheTableIsCreatedWithItsExactStatement) {
             "INTEGER,  dt_time datetime, job_data varchar(5120))");
 }
 
-TEST_F(JobQueueTest, HigherPrioritiesLeaveFirstOnePerNextJobRequest) {
+TEST_F(MsgcoreJobQueue, HigherPrioritiesLeaveFirstOnePerNextJobRequest) {
   EXPECT_EQ(queue("fileA-0-0-1", "low"), "OK");
   EXPECT_EQ(queue("fileB-0-0-3", "high"), "OK");
   EXPECT_EQ(queue("fileC-0-0-2", "normal"), "OK");
@@ -104,7 +104,7 @@ TEST_F(JobQueueTest, HigherPrioritiesLeaveFirstOnePerNextJobRequest) {
   EXPECT_EQ(test::read_file(host("/var/run/job_stats_file")), "0\n0\n0\n0\n0\n3");
 }
 
-TEST_F(JobQueueTest, SamePriorityLeavesInArrivalOrder) {
+TEST_F(MsgcoreJobQueue, SamePriorityLeavesInArrivalOrder) {
   queue("first-0-0-2", "one");
   queue("second-0-0-2", "two");
   queue("third-0-0-2", "three");
@@ -114,7 +114,7 @@ TEST_F(JobQueueTest, SamePriorityLeavesInArrivalOrder) {
                                                      "/var/tmp/third-0-0-2.job"}));
 }
 
-TEST_F(JobQueueTest, HighPriorityFlagFollowsQueuedPriorityThreeJobs) {
+TEST_F(MsgcoreJobQueue, HighPriorityFlagFollowsQueuedPriorityThreeJobs) {
   EXPECT_EQ(queue_->high_priority_flag(0), 0);
   queue("urgent1-0-0-3", "a");
   EXPECT_EQ(queue_->high_priority_flag(0), 1);
@@ -127,7 +127,7 @@ TEST_F(JobQueueTest, HighPriorityFlagFollowsQueuedPriorityThreeJobs) {
   EXPECT_EQ(queue_->high_priority_count(0), 0);
 }
 
-TEST_F(JobQueueTest, RequestFilesOfWrongSizeAreDeletedAndNeverQueued) {
+TEST_F(MsgcoreJobQueue, RequestFilesOfWrongSizeAreDeletedAndNeverQueued) {
   struct Case {
     size_t size;
     bool queued;
@@ -150,7 +150,7 @@ TEST_F(JobQueueTest, RequestFilesOfWrongSizeAreDeletedAndNeverQueued) {
   }
 }
 
-TEST_F(JobQueueTest, FullDatabaseRefusesWithTheMarkerUntilAJobLeaves) {
+TEST_F(MsgcoreJobQueue, FullDatabaseRefusesWithTheMarkerUntilAJobLeaves) {
   queue("waiting-0-0-2", "already queued");
   // Grow the file past its limit with a table of our own.
   queue_->database().exec("create table filler (b blob); insert into filler values (zeroblob(4300000));");
@@ -168,7 +168,7 @@ TEST_F(JobQueueTest, FullDatabaseRefusesWithTheMarkerUntilAJobLeaves) {
   EXPECT_FALSE(fs::exists(host("/var/Jobs/jobfull"))) << "removed when a job left the queue";
 }
 
-TEST_F(JobQueueTest, RequestNamesOutsideTheTemporaryDirectoriesAreRefusedAndUntouched) {
+TEST_F(MsgcoreJobQueue, RequestNamesOutsideTheTemporaryDirectoriesAreRefusedAndUntouched) {
   test::write_file(host("/var/config/precious-0-0-2"), "keep me");
   for (const std::string path : {"/var/config/precious-0-0-2", "/var/tmp/../config/precious-0-0-2",
                                  "var/tmp/relative-0-0-2", ""}) {
@@ -179,14 +179,14 @@ TEST_F(JobQueueTest, RequestNamesOutsideTheTemporaryDirectoriesAreRefusedAndUnto
   EXPECT_EQ(rows(), 0);
 }
 
-TEST_F(JobQueueTest, InterfaceJobsGoToTheTransceiverWithTheirPrefix) {
+TEST_F(MsgcoreJobQueue, InterfaceJobsGoToTheTransceiverWithTheirPrefix) {
   queue("iface-42-0-2", "hello", /*interface=*/true);
   queue_->next_job_requested();
   ASSERT_EQ(outlets_.sent.size(), 1u);
   EXPECT_EQ(outlets_.sent[0].bytes, std::string("api /var/tmp/iface-42-0-2.job") + '\0');
 }
 
-TEST_F(JobQueueTest, AnInvalidRecipientSetsStatus606AndSendsNothing) {
+TEST_F(MsgcoreJobQueue, AnInvalidRecipientSetsStatus606AndSendsNothing) {
   expander_.invalid_recipient = true;
   queue("bad-13-0-2", "hello", /*interface=*/true);
   queue_->next_job_requested();
@@ -198,7 +198,7 @@ TEST_F(JobQueueTest, AnInvalidRecipientSetsStatus606AndSendsNothing) {
   EXPECT_EQ(status_.statuses[0].id, 13u);
 }
 
-TEST_F(JobQueueTest, ARowWithoutDataIsPassedOverAndStays) {
+TEST_F(MsgcoreJobQueue, ARowWithoutDataIsPassedOverAndStays) {
   queue_->database().run(
       "insert into job_table values ('send-sms /var/tmp/empty-0-0-3', 0, 3, '26/01/01:00:00:00', '')", {});
   queue("normal-0-0-2", "text");
@@ -210,7 +210,7 @@ TEST_F(JobQueueTest, ARowWithoutDataIsPassedOverAndStays) {
   EXPECT_EQ(rows(), 1) << "the empty row stays";
 }
 
-TEST_F(JobQueueTest, RowsOfAnEarlierRunAreCountedAndTaken) {
+TEST_F(MsgcoreJobQueue, RowsOfAnEarlierRunAreCountedAndTaken) {
   queue("old1-0-0-1", "low");
   queue("old3-0-0-3", "high");
   queue_.reset();
@@ -228,7 +228,7 @@ TEST_F(JobQueueTest, RowsOfAnEarlierRunAreCountedAndTaken) {
   EXPECT_EQ(mlink_paths(), (std::vector<std::string>{"/var/tmp/old3-0-0-3.job", "/var/tmp/old1-0-0-1.job"}));
 }
 
-TEST_F(JobQueueTest, LoadBalancerExchange) {
+TEST_F(MsgcoreJobQueue, LoadBalancerExchange) {
   // An empty queue answers NOJOBS and makes the state busy.
   queue_->handle_lb_message("LB_OK request");
   ASSERT_EQ(outlets_.sent.size(), 1u);
@@ -269,7 +269,7 @@ TEST_F(JobQueueTest, LoadBalancerExchange) {
   EXPECT_EQ(outlets_.sent.back().bytes, std::string("/var/tmp/dist2-21-0-2.jobapi") + '\0');
 }
 
-TEST_F(JobQueueTest, LoadBalancerMessagesThatRecordNothing) {
+TEST_F(MsgcoreJobQueue, LoadBalancerMessagesThatRecordNothing) {
   struct Case {
     const char* text;
     bool takes_job;
@@ -298,7 +298,7 @@ TEST_F(JobQueueTest, LoadBalancerMessagesThatRecordNothing) {
   }
 }
 
-TEST_F(JobQueueTest, CancellingJobsByPriority) {
+TEST_F(MsgcoreJobQueue, CancellingJobsByPriority) {
   queue("c1-0-0-1", "a");
   queue("c2-0-0-2", "b");
   queue("c3-0-0-2", "c");
@@ -330,7 +330,7 @@ TEST_F(JobQueueTest, CancellingJobsByPriority) {
   EXPECT_EQ(counters.total + counters.low + counters.normal + counters.high, 0);
 }
 
-TEST_F(JobQueueTest, QueuedBroadcastsAreBuiltAndReferencedByTheirKind) {
+TEST_F(MsgcoreJobQueue, QueuedBroadcastsAreBuiltAndReferencedByTheirKind) {
   test::write_file(host("/var/tmp/pending"), "broadcast record");
   ASSERT_EQ(queue_->queue_broadcast("/var/tmp/pending", true, "alice", 2, 0), 1);
   EXPECT_FALSE(fs::exists(host("/var/tmp/pending")));

@@ -11,7 +11,7 @@
 
 using namespace zept::msgcore;
 
-TEST(GuiFraming, LengthDatagrams) {
+TEST(MsgcoreGuiFraming, LengthDatagrams) {
   struct Case {
     std::string bytes;
     std::optional<size_t> length;
@@ -31,21 +31,21 @@ TEST(GuiFraming, LengthDatagrams) {
   for (const Case& c : cases) EXPECT_EQ(parse_length_datagram(c.bytes), c.length) << c.bytes;
 }
 
-TEST(GuiFraming, CommandsAreCutToTheAnnouncedLengthAndTheirFirstNul) {
+TEST(MsgcoreGuiFraming, CommandsAreCutToTheAnnouncedLengthAndTheirFirstNul) {
   EXPECT_EQ(cut_command("get-sms total-entries phone_book^|^", 7), "get-sms");
   EXPECT_EQ(cut_command("short", 100), "short");
   EXPECT_EQ(cut_command(std::string("ab\0cd", 5), 5), "ab");
   EXPECT_EQ(cut_command("anything", 0), "");
 }
 
-TEST(GuiFraming, RepliesAreCutAt599Bytes) {
+TEST(MsgcoreGuiFraming, RepliesAreCutAt599Bytes) {
   EXPECT_EQ(gui_reply_bytes("OK"), "OK");
   EXPECT_EQ(gui_reply_bytes(""), "");
   EXPECT_EQ(gui_reply_bytes(std::string(599, 'a')).size(), 599u);
   EXPECT_EQ(gui_reply_bytes(std::string(1000, 'a')).size(), 599u);
 }
 
-TEST(GuiCommandTable, PrefixesWordsAndUnknownCommands) {
+TEST(MsgcoreGuiCommands, PrefixesWordsAndUnknownCommands) {
   GuiCommands commands;
   commands.add_prefix("send-sms", [](std::string_view c) { return "sent:" + std::string(c); });
   commands.add_word("sms-jobs-cancel", [](std::string_view c) { return "cancel:" + std::string(c); });
@@ -57,7 +57,7 @@ TEST(GuiCommandTable, PrefixesWordsAndUnknownCommands) {
   EXPECT_EQ(commands.dispatch(""), "Invalid String to Parse");
 }
 
-TEST(LoadBalancerMessages, Words) {
+TEST(MsgcoreLbMessages, Words) {
   LbMessage plain = parse_lb_message("LB_OK");
   EXPECT_TRUE(plain.take_job);
   EXPECT_FALSE(plain.has_outcome);
@@ -83,7 +83,7 @@ TEST(LoadBalancerMessages, Words) {
   EXPECT_TRUE(parse_lb_message(std::string("LB_OK\0junk", 10)).take_job);
 }
 
-TEST(RequestNames, FieldsFromTheName) {
+TEST(MsgcoreRequestNames, FieldsFromTheName) {
   struct Case {
     const char* path;
     uint32_t id;
@@ -111,7 +111,7 @@ TEST(RequestNames, FieldsFromTheName) {
   EXPECT_TRUE(api.interface_job);
 }
 
-TEST(TransceiverMessages, KindsByBeginning) {
+TEST(MsgcoreMlinkMessages, KindsByBeginning) {
   EXPECT_EQ(classify_mlink_message(""), MlinkMessageKind::kNextJob);
   EXPECT_EQ(classify_mlink_message("P_JB"), MlinkMessageKind::kNextJob);
   EXPECT_EQ(classify_mlink_message("SMSGapi 12 0"), MlinkMessageKind::kInterfaceOutcome);
@@ -119,7 +119,7 @@ TEST(TransceiverMessages, KindsByBeginning) {
   EXPECT_EQ(classify_mlink_message("what"), MlinkMessageKind::kOther);
 }
 
-TEST(Transceiver, PortTableAndDialoutDevices) {
+TEST(MsgcoreTransceiver, PortTableAndDialoutDevices) {
   EXPECT_EQ(mlink_port_for_modem(1), 40403);
   EXPECT_EQ(mlink_port_for_modem(7), 40409);
   EXPECT_EQ(mlink_port_for_modem(8), 40411);
