@@ -75,6 +75,10 @@ void FakeModem::set_csq(const std::string& answer) {
   std::lock_guard<std::mutex> lock(mutex_);
   csq_ = answer;
 }
+void FakeModem::answer_with(const std::string& command, const std::string& answer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fixed_answers_[command] = answer;
+}
 void FakeModem::store(const std::string& memory, int index, const StoredMessage& message) {
   std::lock_guard<std::mutex> lock(mutex_);
   storage_[memory][index] = message;
@@ -152,7 +156,10 @@ void FakeModem::handle_line(const std::string& line) {
     sim_report_due_ = false;
     sim_report = sim_present_ ? "\r\n+WIND: 4\r\n" : "\r\n+WIND: 0\r\n";
   }
-  if (line.rfind("AT+CFUN", 0) == 0) {
+  auto fixed = fixed_answers_.find(line);
+  if (fixed != fixed_answers_.end()) {
+    if (!fixed->second.empty()) answer(fixed->second);
+  } else if (line.rfind("AT+CFUN", 0) == 0) {
     sim_report_due_ = true;
     answer(ok);
   } else if (line.rfind("AT+CMGS=", 0) == 0) {

@@ -49,6 +49,8 @@ class FakeModem {
   void set_sim_present(bool present);
   // The answer to AT+CSQ.
   void set_csq(const std::string& answer);
+  // A fixed answer to one command (empty: no answer at all).
+  void answer_with(const std::string& command, const std::string& answer);
 
   void store(const std::string& memory, int index, const StoredMessage& message);
   bool stored(const std::string& memory, int index);
@@ -80,6 +82,7 @@ class FakeModem {
   std::string noise_;
   std::string csq_ = "\r\n+CSQ: 17,99\r\n\r\nOK\r\n";
   std::string memory_ = "SM";
+  std::map<std::string, std::string> fixed_answers_;
   std::deque<std::string> body_answers_;
   std::deque<std::string> prompt_answers_;
   std::map<std::string, std::map<int, StoredMessage>> storage_;

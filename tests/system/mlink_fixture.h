@@ -51,8 +51,8 @@ class MlinkFixture : public ::testing::Test {
     usable.remove();
   }
 
-  void start() {
-    mlink = zept::test::Process({root / "/bin/mlink", "/dev/ttyS0"}, root.env(kScale),
+  void start(double scale = kScale) {
+    mlink = zept::test::Process({root / "/bin/mlink", "/dev/ttyS0"}, root.env(scale),
                                 root / "/var/log/mlink" + std::to_string(++starts));
   }
 

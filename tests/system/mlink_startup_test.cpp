@@ -93,6 +93,17 @@ TEST_F(MlinkFixture, SimRemovedStopsSendingWithoutDroppingJobs) {
   EXPECT_TRUE(wait_message_text("P_JB"));
 }
 
+TEST_F(MlinkFixture, WithoutSimTheModemIsResetAfterTenMinutes) {
+  constexpr double kFast = 0.005;
+  modem->set_sim_present(false);
+  auto started = std::chrono::steady_clock::now();
+  start(kFast);
+  ASSERT_TRUE(wait_until([&] { return modem->count("AT+CFUN=0") == 2; }, 30s));
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_GE(waited, 0.9 * 600 * kFast);
+  EXPECT_EQ(count_messages("P_JB"), 0u);
+}
+
 TEST_F(MlinkFixture, ReregisterFlagFileCausesOneReset) {
   start_and_wait_ready();
   EXPECT_EQ(modem->count("AT+CFUN=1"), 0u);
