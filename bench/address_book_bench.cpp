@@ -266,7 +266,7 @@ void BM_memory(benchmark::State& state) {
   }
   state.counters["heap_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_memory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_memory)->Unit(benchmark::kMillisecond);
 
 void BM_memory_baseline(benchmark::State& state) {
   size_t bytes = 0;
@@ -279,6 +279,6 @@ void BM_memory_baseline(benchmark::State& state) {
   }
   state.counters["heap_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_memory_baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_memory_baseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace

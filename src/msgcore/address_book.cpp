@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <bitset>
 #include <cerrno>
 
@@ -23,13 +24,21 @@ struct TextFlags {
 };
 
 TextFlags scan_text(std::string_view text) {
+  // Most texts hold none of the three characters: one table look-up each.
+  static const auto special = [] {
+    std::array<bool, 256> table{};
+    table['\n'] = table['\r'] = table['^'] = true;
+    return table;
+  }();
   TextFlags flags;
   for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\n' || c == '\r')
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!special[c]) continue;
+    if (c == '^') {
+      if (text.substr(i, kFieldDelimiter.size()) == kFieldDelimiter) flags.delimiter = true;
+    } else {
       flags.line_break = true;
-    else if (c == '^' && text.substr(i, kFieldDelimiter.size()) == kFieldDelimiter)
-      flags.delimiter = true;
+    }
   }
   flags.delimiter_start = text.ends_with("^|");
   return flags;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace zept::msgcore {
@@ -35,13 +36,27 @@ Contact::~Contact() {
 }
 
 void Contact::assign(std::string_view key, std::string_view value, std::string_view description) {
+  const size_t old_size = size_t{key_size_} + value_size_ + description_size_;
+  std::less<const char*> before;
+  auto inside_me = [&](std::string_view text) {
+    return !text.empty() && !before(text.data(), data_) && before(text.data(), data_ + old_size);
+  };
+  if (inside_me(key) || inside_me(value) || inside_me(description)) {
+    // The new texts come from this record's own buffer: copy them first.
+    std::string copy;
+    copy.append(key).append(value).append(description);
+    std::string_view all = copy;
+    assign(all.substr(0, key.size()), all.substr(key.size(), value.size()),
+           all.substr(key.size() + value.size()));
+    return;
+  }
   size_t size = key.size() + value.size() + description.size();
   char* buffer = size <= kInlineText ? inline_ : new char[size];
-  // The texts may point into the old buffer, so they are gathered first.
-  std::string gathered;
-  gathered.reserve(size);
-  gathered.append(key).append(value).append(description);
-  if (size) std::memcpy(buffer, gathered.data(), size);
+  char* at = buffer;
+  for (std::string_view part : {key, value, description}) {
+    if (!part.empty()) std::memcpy(at, part.data(), part.size());
+    at += part.size();
+  }
   if (data_ != inline_ && data_ != buffer) delete[] data_;
   data_ = buffer;
   key_size_ = static_cast<uint32_t>(key.size());
@@ -156,8 +171,8 @@ Contact* ContactTree::insert(std::string_view key, std::string_view value,
     ContactNode** link = nullptr;
     ContactNode* node = &root_;
     const bool fold = mode_ == KeyMode::by_name;
-    unsigned char want = fold ? fold_ascii(static_cast<unsigned char>(rest[0]))
-                                    : static_cast<unsigned char>(rest[0]);
+    unsigned char want =
+        fold ? fold_ascii(static_cast<unsigned char>(rest[0])) : static_cast<unsigned char>(rest[0]);
     for (;;) {
       // A sibling whose first character differs shares nothing with the key.
       size_t m = 0;
