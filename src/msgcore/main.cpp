@@ -91,6 +91,8 @@ int main() {
   if (!mlink_sender) return 0;
   *outlets = SocketOutlets(std::move(mlink_sender), std::move(spreader_fd), kSpreaderPort);
 
+  server.outbox_sender_fd = outbox_sender.get();
+  server.inbox_sender_fd = inbox_sender.get();
   register_core_commands(server);
   server.modem_enabled = MsgcoreServer::read_modem_status(0);
   if (server.modem_enabled) server.transceiver.spawn_mlink_for_modem(kFirstModemDevice);

@@ -30,6 +30,10 @@ class MsgcoreServer {
   std::string send_request(std::string_view command);
 
   int modem_count = 1;
+  // The bound sockets msgcore sends from: to txvault ("/var/run/SQL_SMSTEMP")
+  // and to rxvault ("/var/run/INBOXSQL_SMSTEMP"); -1 until start-up made them.
+  int outbox_sender_fd = -1;
+  int inbox_sender_fd = -1;
   bool modem_enabled = false;  // modem 0
   std::unique_ptr<Outlets> outlets;
   std::unique_ptr<SendRequestExpander> requests;
