@@ -22,9 +22,17 @@ namespace {
 
 // A unit root for the whole run, with a log socket nobody reads (the logger
 // drops lines once it is full, so logging costs what it costs on the unit).
+// It lies in memory when it can, as /var does on the unit (the inbox only
+// survives through its flash backup), so disk flushes do not drown the work.
+std::string bench_base() {
+  std::error_code ignored;
+  if (fs::is_directory("/dev/shm", ignored)) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
 const std::string& root() {
   static const std::string* path = [] {
-    std::string base = fs::temp_directory_path() / "rxvault-bench-XXXXXX";
+    std::string base = bench_base() + "/rxvault-bench-XXXXXX";
     auto* made = new std::string(mkdtemp(base.data()));
     const std::string& dir = *made;
     setenv("ZEPT_ROOT", dir.c_str(), 1);

@@ -29,10 +29,16 @@ AddResult InboxService::add_to_table(const InboxMessage& message) {
     return AddResult::bad_text;
   }
 
+  // The check and the insertion form one transaction: one lock cycle, and
+  // no copy can slip in between them.
+  Database& db = store.database();
+  bool in_transaction = db.exec("begin") == SQLITE_OK;
   int exists = store.message_exists(message);
   for (int repeat = 0; exists < 0 && repeat < kDuplicateCheckRepeats; ++repeat) {
+    if (in_transaction) db.exec("rollback");
     if (before_duplicate_retry) before_duplicate_retry();
     scaled_sleep(duplicate_retry_wait);
+    in_transaction = db.exec("begin") == SQLITE_OK;
     exists = store.message_exists(message);
   }
   if (exists < 0) {
@@ -40,11 +46,19 @@ AddResult InboxService::add_to_table(const InboxMessage& message) {
     std::fprintf(stderr, "%s\n", text);
     debug_log(kSource, "add_to_table", text);
   } else if (exists > 0) {
+    if (in_transaction) db.exec("rollback");
     log_text(LOG_INFO, "Duplicate incoming message. Already exists in inbox.");
     return AddResult::duplicate;
   }
 
-  if (!store.insert(message, push_on ? "1" : "0")) return AddResult::failed;
+  bool inserted = store.insert(message, push_on ? "1" : "0");
+  if (in_transaction && db.exec(inserted ? "commit" : "rollback") != SQLITE_OK) {
+    print_sql_error(kSource, __LINE__, "add_to_table", db.error_message());
+    db.exec("rollback");
+    store.forget_counts();
+    inserted = false;
+  }
+  if (!inserted) return AddResult::failed;
   if (push_on) {
     undelivered.check_size();
     undelivered.insert(message);

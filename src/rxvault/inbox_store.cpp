@@ -49,6 +49,7 @@ long InboxStore::file_size() const { return zept::file_size(kInboxDbPath); }
 
 int InboxStore::open(std::string& error, bool& converted) {
   converted = false;
+  modem_rows_known_ = false;
   bool existed = host_file_exists(kInboxDbPath);
   int rc = db_.open(kInboxDbPath);
   if (rc != SQLITE_OK) {
@@ -59,6 +60,7 @@ int InboxStore::open(std::string& error, bool& converted) {
   if (!existed) {
     if (db_.exec(inbox_create_statement()) != SQLITE_OK)
       print_sql_error(kSource, __LINE__, __func__, db_.error_message());
+    ensure_index();
     return SQLITE_OK;
   }
   int columns = 0;
@@ -82,7 +84,27 @@ int InboxStore::open(std::string& error, bool& converted) {
     }
     set_busy_timeout(kBusyTimeoutMs);
   }
+  ensure_index();
   return SQLITE_OK;
+}
+
+// The pages' index also serves the duplicate check and the trims.
+void InboxStore::ensure_index() {
+  if (db_.exec(format_with_table("create index if not exists idx on %s (iDate desc,iTime desc)")) !=
+      SQLITE_OK)
+    print_sql_error(kSource, __LINE__, __func__, db_.error_message());
+}
+
+bool InboxStore::load_modem_rows() {
+  modem_rows_.clear();
+  int rc = db_.run("select modem_index, count(*) from inbox group by modem_index", {},
+                   [&](Statement& row) {
+                     modem_rows_[row.column_int(0)] += row.column_int(1);
+                     return true;
+                   });
+  modem_rows_known_ = rc == SQLITE_OK;
+  if (!modem_rows_known_) print_sql_error(kSource, __LINE__, __func__, db_.error_message());
+  return modem_rows_known_;
 }
 
 void InboxStore::set_busy_timeout(int milliseconds) {
@@ -140,6 +162,7 @@ int InboxStore::convert_old_table(int old_columns) {
 
 bool InboxStore::delete_oldest(int64_t count) {
   if (count <= 0) return false;
+  modem_rows_known_ = false;
   int rc = db_.run(
       "delete from inbox where rowid in (select rowid from inbox order by iDate, iTime limit ?)",
       {count});
@@ -198,21 +221,21 @@ bool InboxStore::insert(const InboxMessage& message, const char* status) {
     print_sql_error(kSource, __LINE__, __func__, db_.error_message());
     return false;
   }
+  if (modem_rows_known_) ++modem_rows_[message.modem + 1];
   return true;
 }
 
 int64_t InboxStore::count_for_modem(int modem_number) {
-  return db_.query_int("select count(*) from inbox where modem_index=?", {int64_t{modem_number}},
-                       -1);
+  if (!modem_rows_known_ && !load_modem_rows()) return -1;
+  auto found = modem_rows_.find(modem_number);
+  return found == modem_rows_.end() ? 0 : found->second;
 }
 
 int64_t InboxStore::count_all() { return db_.query_int("select count(*) from inbox", {}, 0); }
 
 std::vector<std::vector<std::string>> InboxStore::page(int modem_number, int64_t start) {
   std::vector<std::vector<std::string>> rows;
-  if (db_.exec(format_with_table("create index if not exists idx on %s (iDate desc,iTime desc)")) !=
-      SQLITE_OK)
-    print_sql_error(kSource, __LINE__, __func__, db_.error_message());
+  ensure_index();
   int rc = db_.run(
       "select * from  inbox where modem_index=? order by iDate desc,iTime desc limit ? offset ?",
       {int64_t{modem_number}, kPageRows, start > 1 ? start - 1 : 0}, [&](Statement& row) {
@@ -227,6 +250,7 @@ std::vector<std::vector<std::string>> InboxStore::page(int modem_number, int64_t
 }
 
 bool InboxStore::clear(int modem_number) {
+  modem_rows_known_ = false;
   int rc = db_.run("delete from inbox where modem_index=?", {int64_t{modem_number}});
   if (rc != SQLITE_OK) {
     print_sql_error(kSource, __LINE__, __func__, db_.error_message());

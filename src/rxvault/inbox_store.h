@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,13 @@ class InboxStore {
   // Inserts the row with the given status ("0" unread, "1" handed on).
   bool insert(const InboxMessage& message, const char* status);
 
-  // Rows of the 1-based modem; -1 when the query failed.
+  // Rows of the 1-based modem; -1 when the query failed. Counted once and
+  // then kept up to date by this store, the table's only writer.
   int64_t count_for_modem(int modem_number);
   int64_t count_all();
+  // The kept counts are counted again at the next use (after a failed
+  // transaction).
+  void forget_counts() { modem_rows_known_ = false; }
 
   // The page of at most 10 rows of the modem from the 1-based position
   // `start`, newest first; each row its seven columns as text.
@@ -84,8 +89,12 @@ class InboxStore {
   int convert_old_table(int old_columns);
   bool delete_oldest(int64_t count);
   void vacuum();
+  void ensure_index();
+  bool load_modem_rows();
 
   Database db_;
+  std::map<int64_t, int64_t> modem_rows_;
+  bool modem_rows_known_ = false;
   InboxLimits limits_;
   int modem_count_;
 };
