@@ -283,3 +283,22 @@ TEST_F(RxvaultRootTest, ConvertsASixColumnTableWithTheDefaults) {
   ASSERT_EQ(again.open(error, converted), SQLITE_OK);
   EXPECT_FALSE(converted);
 }
+
+TEST_F(RxvaultRootTest, TheUndeliveredQueueDropsItsOldestTenthAtItsLimit) {
+  UndeliveredQueue queue(8 * 1024);
+  ASSERT_EQ(queue.open(), SQLITE_OK);
+  for (int i = 0; i < 20; ++i)
+    queue.insert(message("+1", "08/01/" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1),
+                         "10:00:00", std::string(1000, 'u')));
+  ASSERT_EQ(queue.count(), 20);
+  queue.check_size();
+  EXPECT_EQ(queue.count(), 18);
+  EXPECT_EQ(queue.database().query_int("select count(*) from undelivered where iDate<='08/01/02'",
+                                       {}),
+            0);
+  // A second start runs the CREATE statement again on the existing table.
+  queue.close();
+  UndeliveredQueue again;
+  ASSERT_EQ(again.open(), SQLITE_OK);
+  EXPECT_EQ(again.count(), 18);
+}
