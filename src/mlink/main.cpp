@@ -8,6 +8,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "datagram.h"
@@ -35,9 +36,11 @@ constexpr key_t kModemStatusKey = 99;
 constexpr uint16_t kCommandPort = 40403;
 constexpr size_t kCommandBufferSize = 5120;
 
-// The modem byte, reachable from the termination handlers without touching
-// anything that is not async-signal-safe.
+// The modem byte and the handlers' lines, made before the handlers are set,
+// so that the handlers touch nothing that is not async-signal-safe.
 unsigned char* volatile g_modem_byte = nullptr;
+char g_exit_line[160] = "mlink: sig_term: calling exit(0)\n";
+char g_segv_line[160] = "mlink: sig_segv: segment violation\n";
 
 void write_stderr(const char* text) {
   ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
@@ -49,12 +52,12 @@ void write_stderr(const char* text) {
 // kernel closes the socket and detaches the segments.
 void sig_term(int) {
   if (g_modem_byte) *g_modem_byte = '0';
-  write_stderr("mlink: sig_term: calling exit(0)\n");
+  write_stderr(g_exit_line);
   ::_exit(0);
 }
 
 void sig_segv(int) {
-  write_stderr("mlink: sig_segv: segment violation\n");
+  write_stderr(g_segv_line);
   sig_term(0);
 }
 
@@ -138,6 +141,10 @@ int main(int argc, char** argv) {
   t.reading_location = 0;
   t.cmti_queue.clear();
 
+  std::snprintf(g_exit_line, sizeof g_exit_line, "%s: %d: %s: tty[%s]: calling exit(0)\n", MLINK_UNIT,
+                __LINE__, "sig_term", t.tty_name.c_str());
+  std::snprintf(g_segv_line, sizeof g_segv_line, "%s: %d: %s: tty[%s]: segment violation\n", MLINK_UNIT,
+                __LINE__, "sig_segv", t.tty_name.c_str());
   set_handler(SIGUSR1, on_usr1);
   set_handler(SIGTERM, sig_term);
   set_handler(SIGSEGV, sig_segv);
@@ -147,9 +154,10 @@ int main(int argc, char** argv) {
 
   t.ttyfd = getserialfd();
   if (t.ttyfd < 0) {
-    // Without its line the transceiver cannot do anything; msgcore starts
-    // it again when it ends.
+    // Without its line the transceiver cannot do anything. msgcore starts it
+    // again when it ends: a pause first keeps that from becoming a storm.
     DIAG("cannot open the serial line, calling exit(1)");
+    pause_unit(10);
     return 1;
   }
   opencommfd(t);

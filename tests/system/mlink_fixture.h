@@ -84,7 +84,7 @@ class MlinkFixture : public ::testing::Test {
                     std::chrono::milliseconds timeout = 20s) {
     return zept::test::wait_until(
         [&] {
-          log->lines();
+          if (log) log->lines();
           const auto& all = messages();
           for (size_t i = taken; i < all.size(); ++i)
             if (match(all[i])) {
@@ -102,6 +102,7 @@ class MlinkFixture : public ::testing::Test {
   // Log lines holding `text`.
   std::vector<std::string> log_lines(const std::string& text) {
     std::vector<std::string> found;
+    if (!log) return found;
     for (const std::string& line : log->lines())
       if (line.find(text) != std::string::npos) found.push_back(line);
     return found;
@@ -114,7 +115,7 @@ class MlinkFixture : public ::testing::Test {
   bool wait_submitted(size_t count, std::chrono::milliseconds timeout = 30s) {
     return zept::test::wait_until(
         [&] {
-          log->lines();
+          if (log) log->lines();
           messages();
           return modem->submitted().size() >= count;
         },
