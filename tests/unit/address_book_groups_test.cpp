@@ -159,3 +159,23 @@ TEST_F(AddressBookTest, MemberListingPages) {
   EXPECT_EQ(get_total_entries("phone_book^|^"), "12");
   EXPECT_EQ(get_total_entries("trigger^|^"), std::nullopt);
 }
+
+TEST_F(AddressBookTest, KeyLevelOperationsForTriggerActions) {
+  add_phone_book("Ann^|^2^|^^|^");
+  add_phone_book("ANN^|^1^|^^|^");
+  add_phone_book("Bob^|^3^|^^|^");
+  add_groups("g^|^");
+  // The first contact of the key is the one with the smallest value.
+  EXPECT_EQ(book().groups().group_add_key("g", "ann", book().tree(), store_status()), 1);
+  EXPECT_EQ(members(book(), "g"), std::vector<std::string>{"ANN/1"});
+  EXPECT_EQ(book().groups().group_add_key("g", "nobody", book().tree(), store_status()), -1);
+  book().groups().group_add_member("g", book().find("Ann", "2"), store_status());
+  std::string lines;
+  EXPECT_EQ(book().ab_list_by_name("aNn", lines), 2);
+  EXPECT_EQ(lines, "ANN^|^1^|^^|^\nAnn^|^2^|^^|^\n");
+  EXPECT_EQ(book().ab_delete_key("ANN"), 1);
+  EXPECT_EQ(book().contact_count(), 1);
+  EXPECT_EQ(book().groups().find("g")->member_count(), 0);
+  EXPECT_EQ(book().ab_delete_key("ANN"), 0);
+  EXPECT_EQ(store_status(), "ERROR:Element Not Found");
+}
