@@ -301,7 +301,9 @@ TEST_F(RxvaultUnit, StartUpRestoresConvertsAndImports) {
 TEST_F(RxvaultUnit, PushDeliveryStoresAsHandedOnUntilSwitchedOff) {
   test::write_file(root_ / "/var/config/http_server_conf", "status=enable\nprotocol=1\n");
   start();
-  EXPECT_TRUE(test::path_exists(root_ / "/var/run/TEMP_UNIXSOCKETHTTP"));
+  // Bound right after the request sockets.
+  EXPECT_TRUE(
+      test::wait_until([&] { return test::path_exists(root_ / "/var/run/TEMP_UNIXSOCKETHTTP"); }));
   send_record("SMSG^|^+1^|^20/12/20^|^10:00:00^|^pushed^|^0^|^");
   ASSERT_TRUE(wait_for_rows(1));
   EXPECT_EQ(poll("querycount" + kAllNil)[0].text, std::string("Count:0") + '\0');
