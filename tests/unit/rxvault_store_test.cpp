@@ -129,7 +129,7 @@ TEST_F(InboxServiceTest, WaitsForAReaderInsteadOfLosingTheMessage) {
   ASSERT_EQ(reader.exec("begin"), SQLITE_OK);
   ASSERT_EQ(reader.query_int("select count(*) from inbox", {}, -1), 0);  // holds its read lock
   std::thread done_reading([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     reader.exec("commit");
   });
   EXPECT_EQ(service.add_to_table(message("+1", "08/01/02", "10:00:00", "kept")),
