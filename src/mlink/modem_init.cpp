@@ -54,7 +54,9 @@ int init_modem(int fd) {
     return std::string_view(buffer, answer.size());
   };
   for (int index = 0; index < 8;) {
-    if (index == 1) {
+    // A modem that restarts quickly reports the SIM ready already in its
+    // answer to the reset command: then there is nothing to wait for.
+    if (index == 1 && !t.sim_ready_seen) {
       for (int read = 0; read < 9; ++read) {
         read_answer();
         if (holds_sim_ready(std::string_view(buffer, sizeof buffer))) break;
@@ -79,7 +81,6 @@ int init_modem(int fd) {
     if (++failures >= 3) return -1;
     pause_unit(3);
   }
-  (void)t;
   return 1;
 }
 
@@ -125,6 +126,7 @@ int resetmodem(int fd, std::string_view command) {
   t.busy_flag = true;
   std::string reset_command = command.empty() ? std::string("AT+CFUN=0") : std::string(command);
   for (;;) {
+    t.sim_ready_seen = false;
     issue_command_to_modem(reset_command);
     // Where the line has no such driver (a pseudo-terminal) the reset is the
     // AT command alone.

@@ -74,6 +74,7 @@ void update_sim_status(std::string_view text) {
     t.sim_status = status;
     t.allow_send_start = monotonic_seconds();
     t.modem_enabled = false;
+    t.sim_ready_seen = false;
   };
   if (text.find("+WIND: 0") != std::string_view::npos) disable("+WIND: 0", "Disabled - No SIM");
   if (text.find("+WIND: 1") != std::string_view::npos) disable("+WIND: 1", "Disabled - SIM Inactive");
@@ -82,6 +83,7 @@ void update_sim_status(std::string_view text) {
     set_modem_usable(true);
     t.sim_status = "Enabled";
     t.modem_enabled = true;
+    t.sim_ready_seen = true;
     issue_init_commands(t.ttyfd);
     if (!t.pjb_sent) {
       request_next_job();

@@ -98,6 +98,7 @@ struct Transceiver {
 
   // status
   bool modem_enabled = false;
+  bool sim_ready_seen = false;  // "+WIND: 4" came since the last reset began
   std::string signal_value = "0";
   std::string signal_command = "AT+CSQ";
   std::string sim_status = "Disabled - No SIM";

@@ -125,6 +125,7 @@ TEST_F(ModemLine, InitWaitsForTheSimOnlyWhenItIsNotReady) {
   EXPECT_LT(fast, 180 * 0.005);
 
   modem->answer_with("ATE0", "\r\nOK\r\n");
+  state().sim_ready_seen = false;  // as at the start of every reset
   started = std::chrono::steady_clock::now();
   EXPECT_EQ(init_modem(fd), 1);
   double slow = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
