@@ -46,7 +46,7 @@ Modem::Modem(ModemConfig config, double now)
       modem_memory_(config_.modem_capacity) {
   for (auto [reg, value] : std::initializer_list<std::pair<int, int>>{{0, 0}, {3, 13}, {4, 10}, {5, 8}, {7, 50}})
     s_registers_[reg] = value;
-  restart(false);
+  restart();
 }
 
 // ---- time ----
@@ -226,7 +226,7 @@ void Modem::run_command_line(const std::string& raw) {
     return;
   }
   std::function<void()> then;
-  if (reply.restart) then = [this] { restart(true); };
+  if (reply.restart) then = [this] { restart(); };
   answer_after(reply.delay, reply.info + final_text(reply), fault, std::move(then));
 }
 
@@ -401,8 +401,7 @@ std::string Modem::store_and_notify(StoredMessage message, Memory memory_id, boo
 
 // ---- restarts and the SIM ----
 
-void Modem::restart(bool answer_ok) {
-  (void)answer_ok;
+void Modem::restart() {
   ++generation_;
   events_.clear();
   // Messages the terminal never acknowledged come again from the network.

@@ -196,7 +196,7 @@ class Modem {
   void ack_timed_out(uint64_t delivery);
   std::string store_and_notify(StoredMessage message, Memory memory, bool notify);
   void indication(int code, int mask_bit);
-  void restart(bool answer_ok);
+  void restart();
   void boot_done(uint64_t generation);
   void make_sim_ready(uint64_t generation);
 
@@ -212,7 +212,6 @@ class Modem {
   void submit(const SmsSubmit& message, bool pdu_mode, int reference);
 
   // commands (handlers)
-  void cmd_at(const AtCommand&, Reply&);
   void cmd_echo(const AtCommand&, Reply&);
   void cmd_verbose(const AtCommand&, Reply&);
   void cmd_quiet(const AtCommand&, Reply&);

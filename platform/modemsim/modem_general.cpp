@@ -48,8 +48,6 @@ std::optional<int> single_number(const AtCommand& command, long low, long high) 
 }
 }  // namespace
 
-void Modem::cmd_at(const AtCommand&, Reply&) {}
-
 void Modem::cmd_echo(const AtCommand& command, Reply& reply) {
   auto v = basic_value(command);
   if (!v || *v > 1 || command.form != AtForm::Action) return reply.error();

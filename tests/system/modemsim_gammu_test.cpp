@@ -30,7 +30,8 @@ class ModemsimGammu : public ::testing::Test {
 TEST_F(ModemsimGammu, IdentifiesSendsAndReads) {
   auto identify = gammu({"identify"});
   ASSERT_EQ(identify.status, 0) << identify.out << identify.err;
-  EXPECT_NE(identify.out.find("Manufacturer         : ZEPT"), std::string::npos) << identify.out << identify.err;
+  EXPECT_NE(identify.out.find("Manufacturer         : ZEPT"), std::string::npos)
+      << identify.out << identify.err << test::read_file(dir / "gammu.log");
   EXPECT_NE(identify.out.find("356938035643809"), std::string::npos) << identify.out;
 
   auto plain = gammu({"sendsms", "TEXT", "+4912345678", "-text", "Hello from gammu"});

@@ -37,6 +37,9 @@ std::string RunningModem::control(const std::string& command, int* status) const
   while (words >> word) argv.push_back(word);
   auto result = test::run(argv, {}, std::chrono::seconds(90));
   if (status) *status = result.status;
+  // A socket that cannot be used is the harness's failure: show why.
+  if (result.status != 0 && result.status != 1)
+    return result.out + result.err + " (modemctl status " + std::to_string(result.status) + ")";
   return result.out;
 }
 

@@ -53,9 +53,16 @@ TEST(ModemsimSmsd, SendsFromTheSpoolAndFilesWhatComesIn) {
   EXPECT_TRUE(test::wait_until([&] { return files_in(dir / "sent").size() == 1; }, std::chrono::seconds(20)));
 
   ASSERT_EQ(modem.control("inject +4998765 -- Into the inbox"), "OK stored SM 1\n");
-  ASSERT_TRUE(test::wait_until([&] { return files_in(dir / "incoming").size() == 1; }, std::chrono::seconds(40)))
+  // smsd writes the file after creating it: wait for the whole of it.
+  std::string incoming;
+  ASSERT_TRUE(test::wait_until(
+      [&] {
+        auto files = files_in(dir / "incoming");
+        incoming = files.size() == 1 ? test::read_file(files[0]) : "";
+        return incoming.find("Into the inbox") != std::string::npos;
+      },
+      std::chrono::seconds(40)))
       << test::read_file(dir / "smsd.log");
-  std::string incoming = test::read_file(files_in(dir / "incoming")[0]);
   EXPECT_NE(incoming.find("From: 4998765\n"), std::string::npos) << incoming;
   EXPECT_NE(incoming.find("\n\nInto the inbox"), std::string::npos) << incoming;
   // smsd deletes what it filed.
