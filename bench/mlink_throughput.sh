@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Messages per minute through mlink and modemsim (--instant, time scale 1),
+# printed as Google Benchmark JSON for scripts/bench (seconds per message):
+#   BM_mlink_message  against  BM_mlink_message_baseline: the lower bound set
+#     by the fixed waits the transceiver makes for every message;
+#   BM_mlink_vs_smsd  against  BM_mlink_vs_smsd_baseline: smstools' smsd
+#     sending the same messages through its own instance of the simulator.
+#   bench/mlink_throughput.sh [BUILD_DIR] [MESSAGES]   (default build, 10)
+#
+# The lower bound. Per recipient the transceiver waits, whatever the modem's
+# speed: 1 s after writing AT+CMGS, 1 s after the "> " prompt starts to
+# arrive, 1 s after writing the text and Ctrl-Z, 1 s after the +CMGS answer
+# starts to arrive, and 1 s in the read of the line that follows every
+# recipient: 5 s, so at most 12 messages a minute. Between two recipients the
+# main loop also waits in its 1-second select when nothing is readable, which
+# is why the measured figure comes out near 6 s.
+# The rate is taken from the simulator's own submission times, first to last,
+# so start-up and initialisation of either program do not count.
+set -euo pipefail
+repo=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)
+[ -d "$repo/scripts" ] || repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+if [ "${1:-}" != "--inside" ]; then
+  build=$(cd "${1:-$repo/build}" && pwd)
+  exec "$repo/scripts/sandbox" "$0" --inside "$build" "${2:-10}"
+fi
+build=$2
+count=$3
+root=$(mktemp -d)
+[ -n "${ZEPT_BENCH_KEEP:-}" ] || trap 'rm -rf "$root"' EXIT
+echo "bench: unit root $root" >&2
+ZEPT_BIN_DIR="$build/bin" "$repo/scripts/mkroot" "$root" >/dev/null
+python3 - "$root" "$build" "$count" <<'PY'
+import ctypes, datetime, json, os, socket, struct, subprocess, sys, time
+
+root, build, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+env = dict(os.environ, ZEPT_ROOT=root, ZEPT_TIME_SCALE="1", LC_ALL="C")
+libc = ctypes.CDLL(None, use_errno=True)
+libc.shmat.restype = ctypes.c_void_p
+IPC_CREAT = 0o1000
+say = lambda text: print(text, file=sys.stderr, flush=True)
+
+def segment(key, size, mode):
+    ident = libc.shmget(key, size, IPC_CREAT | mode)
+    address = libc.shmat(ident, None, 0)
+    ctypes.memset(address, 0, size)
+    return address
+
+def control(path, line):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.connect(path)
+    s.sendall((line + "\n").encode())
+    reply = b""
+    while True:
+        chunk = s.recv(65536)
+        if not chunk:
+            break
+        reply += chunk
+        lines = reply.decode(errors="replace").splitlines()
+        if reply.endswith(b"\n") and lines and (lines[-1].startswith("OK") or lines[-1].startswith("ERROR")):
+            break
+    s.close()
+    return reply.decode(errors="replace")
+
+def submitted_times(path):
+    times = []
+    for line in control(path, "submitted").splitlines():
+        if line.startswith("message "):
+            stamp = [w for w in line.split() if w.startswith("time=")][0][5:]
+            times.append(datetime.datetime.strptime(stamp, "%Y-%m-%dT%H:%M:%S.%fZ").timestamp())
+    return times
+
+def simulator(link, ctl, log):
+    process = subprocess.Popen([build + "/bin/modemsim", "--instant", "--link", root + link, "--control",
+                                root + ctl, "--log", root + log], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(200):
+        if os.path.exists(root + ctl) and os.path.exists(root + link):
+            break
+        time.sleep(0.05)
+    return process
+
+def wait_submitted(ctl, n, limit):
+    end = time.time() + limit
+    while time.time() < end:
+        times = submitted_times(root + ctl)
+        if len(times) >= n:
+            return times
+        time.sleep(0.5)
+    raise SystemExit("bench: only %d of %d messages submitted" % (len(submitted_times(root + ctl)), n))
+
+numbers = ["49170%07d" % (1000 + i) for i in range(count)]
+text = "Benchmark message"
+
+# mlink, with this script standing in for msgcore
+segment(12, 18, 0o777)
+usable = segment(99, 1, 0o666)
+ctypes.memmove(usable, b"0", 1)
+with open(root + "/var/run/mlink_pid_file", "wb") as f:
+    f.write(b"\0" * 152)
+inbox = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+inbox.bind(root + "/var/run/UNIXSOCKET")
+sim1 = simulator("/dev/ttyS0", "/var/run/modemsim.ctl", "/var/log/modemsim.log")
+mlink = subprocess.Popen([root + "/bin/mlink", "/dev/ttyS0"], env=env,
+                         stdout=subprocess.DEVNULL, stderr=open(root + "/var/log/mlink.err", "w"))
+say("bench: mlink initialising the modem (time scale 1)")
+inbox.settimeout(300)
+while inbox.recv(512) != b"P_JB":
+    pass
+job = root + "/var/tmp/fileBench-0-2"
+with open(job, "wb") as f:
+    f.write(struct.pack(">iii", count, 0, len(text)) + text.encode())
+    for n in numbers:
+        f.write(n.encode().ljust(50, b"\0"))
+socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(
+    "/var/tmp/fileBench-0-2".encode().ljust(100, b"\0"), ("127.0.0.1", 40403))
+say("bench: mlink sending %d messages" % count)
+times = wait_submitted("/var/run/modemsim.ctl", count, 60 + 15 * count)
+mlink_per_message = (times[count - 1] - times[0]) / (count - 1)
+mlink.terminate()
+mlink.wait()
+
+# smsd through its own simulator
+sim2 = simulator("/dev/ttyS1", "/var/run/modemsim2.ctl", "/var/log/modemsim2.log")
+spool = root + "/var/spool/sms"
+for d in ("outgoing", "checked", "failed", "sent", "incoming"):
+    os.makedirs(spool + "/" + d, exist_ok=True)
+with open(root + "/etc/smsd.conf", "w") as f:
+    f.write("devices = GSM1\n")
+    for d in ("outgoing", "checked", "failed", "sent", "incoming"):
+        f.write("%s = %s/%s\n" % (d, spool, d))
+    f.write("logfile = %s/var/log/smsd.log\nloglevel = 7\ndelaytime = 1\ndelaytime_mainprocess = 1\n"
+            "infofile = %s/var/run/smsd.working\npidfile = %s/var/run/smsd.pid\n\n" % (root, root, root))
+    f.write("[GSM1]\ndevice = %s/dev/ttyS1\nincoming = no\nbaudrate = 115200\nrtscts = yes\n"
+            "report = no\ncheck_network = 0\n" % root)
+smsd = subprocess.Popen(["/usr/sbin/smsd", "-t", "-c", root + "/etc/smsd.conf", "-u", "root"], env=env,
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+say("bench: mlink %.2f s per message; smsd sending the same" % mlink_per_message)
+time.sleep(3)
+for i, n in enumerate(numbers):
+    with open("%s/outgoing/bench%03d" % (spool, i), "w") as f:
+        f.write("To: %s\n\n%s\n" % (n, text))
+times = wait_submitted("/var/run/modemsim2.ctl", count, 60 + 15 * count)
+smsd_per_message = (times[count - 1] - times[0]) / (count - 1)
+smsd.terminate()
+smsd.wait()
+for p in (sim1, sim2):
+    p.terminate()
+    p.wait()
+
+bound = 5.0
+say("bench: mlink %.2f s per message (%.1f per minute), bound %.1f s (%.1f per minute), smsd %.2f s (%.1f per minute)"
+    % (mlink_per_message, 60 / mlink_per_message, bound, 60 / bound, smsd_per_message, 60 / smsd_per_message))
+rows = [("BM_mlink_message", mlink_per_message), ("BM_mlink_message_baseline", bound),
+        ("BM_mlink_vs_smsd", mlink_per_message), ("BM_mlink_vs_smsd_baseline", smsd_per_message)]
+print(json.dumps({"benchmarks": [{"name": n, "real_time": t * 1e3, "time_unit": "ms"} for n, t in rows]}))
+PY
