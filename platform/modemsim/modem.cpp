@@ -438,12 +438,19 @@ void Modem::make_sim_ready(uint64_t generation) {
   if (generation != generation_ || sim_ == SimState::Absent) return;
   sim_ = SimState::Ready;
   indication(4, 8);
+  registration_changed();
+}
+
+void Modem::registration_changed() {
+  if (profile_.creg >= 1) queue_urc(std::string("\r\n+CREG: ") + (sim_ == SimState::Ready ? "1" : "0") + "\r\n");
 }
 
 void Modem::remove_sim() {
+  bool was_registered = sim_ == SimState::Ready;
   sim_ = SimState::Absent;
   log("**", "SIM removed");
   indication(0, 1);
+  if (was_registered) registration_changed();
 }
 
 void Modem::insert_sim() {
@@ -458,6 +465,7 @@ void Modem::insert_sim() {
 void Modem::sim_ready_now() {
   sim_ = SimState::Ready;
   indication(4, 8);
+  registration_changed();
 }
 
 void Modem::raw_indication(int code) { queue_urc("\r\n+WIND: " + std::to_string(code) + "\r\n"); }

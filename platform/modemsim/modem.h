@@ -199,6 +199,7 @@ class Modem {
   void restart();
   void boot_done(uint64_t generation);
   void make_sim_ready(uint64_t generation);
+  void registration_changed();  // "+CREG:" when AT+CREG asks for it
 
   // text forms
   std::string te_text(std::string_view utf8) const;  // a string parameter in the terminal's set

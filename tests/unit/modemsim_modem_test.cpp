@@ -108,9 +108,11 @@ TEST_F(ModemsimModem, ReportsErrorsAsAskedByCmee) {
   // Message commands answer with their own codes whatever the mode.
   command("AT+CMEE=0");
   EXPECT_EQ(command("AT+CMGS=123"), "\r\n+CMS ERROR: 310\r\n");
+  command("AT+CREG=1");
   modem->insert_sim();
-  EXPECT_EQ(settle(), "\r\n+WIND: 1\r\n\r\n+WIND: 4\r\n");
+  EXPECT_EQ(settle(), "\r\n+WIND: 1\r\n\r\n+WIND: 4\r\n\r\n+CREG: 1\r\n");
   EXPECT_EQ(command("AT+CPIN?"), "\r\n+CPIN: READY\r\n\r\nOK\r\n");
+  EXPECT_EQ(command("AT+CREG?"), "\r\n+CREG: 1,1\r\n\r\nOK\r\n");
 }
 
 TEST_F(ModemsimModem, TakesTheTransceiverSetUp) {
