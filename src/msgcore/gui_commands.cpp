@@ -1,5 +1,7 @@
 #include "gui_commands.h"
 
+#include "address_book_commands.h"
+
 namespace zept::msgcore {
 
 void GuiCommands::add_prefix(std::string prefix, Handler handler) {
@@ -10,15 +12,39 @@ void GuiCommands::add_word(std::string word, Handler handler) {
   words_.push_back({std::move(word), std::move(handler)});
 }
 
+void GuiCommands::add_row(std::string word, std::string sub_word, Handler handler) {
+  rows_.push_back({std::move(word), std::move(sub_word), std::move(handler)});
+}
+
+void GuiCommands::before_word(std::string word, std::function<void()> action) {
+  befores_.push_back({std::move(word), std::move(action)});
+}
+
 std::string GuiCommands::dispatch(std::string_view command) {
   for (const Entry& entry : prefixes_)
     if (command.starts_with(entry.word)) return entry.handler(command);
-  store_status = kInvalidStringToParse;
-  size_t blank = command.find(' ');
-  if (blank == std::string_view::npos) return store_status;
-  std::string_view word = command.substr(0, blank);
+
+  begin_gui_command();
+  std::string_view rest = command;
+  std::string word;
+  if (!next_field(rest, " ", word)) return store_status();
+  for (const Before& before : befores_)
+    if (before.word == word) before.action();
   for (const Entry& entry : words_)
     if (word == entry.word) return entry.handler(command);
+
+  // Rows without a sub-word take the fields at once.
+  bool word_known = false;
+  for (const Row& row : rows_) {
+    if (row.word != word) continue;
+    word_known = true;
+    if (row.sub_word.empty()) return row.handler(rest);
+  }
+  if (!word_known) return "ERROR";
+  std::string sub_word;
+  if (!next_field(rest, " ", sub_word)) return store_status();
+  for (const Row& row : rows_)
+    if (row.word == word && row.sub_word == sub_word) return row.handler(rest);
   return "ERROR";
 }
 

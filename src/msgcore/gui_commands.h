@@ -1,8 +1,14 @@
-// The GUI command table: a command word maps to the function that runs it.
+// The GUI command table: a command maps to the function that runs it.
 //
-// Two kinds of entries: commands the event loop runs itself, matched by the
-// beginning of the text ("send-sms", "DialoutRequest", ...), and the words of
-// the command dispatcher, which need a blank after the word.
+// Three kinds of rows:
+//  - commands the event loop runs itself, matched by the beginning of the
+//    text ("send-sms", "CSVFILE", "DialoutRequest", ...);
+//  - dispatcher words without a sub-word ("sms-jobs-cancel",
+//    "save-address-book"), which need a blank after the word;
+//  - dispatcher words with a sub-word ("get-sms phone_book"), each ended by
+//    a blank, followed by the "^|^"-ended fields.
+// The dispatcher resets the address book's status text at the start of every
+// command; replies that echo it come from there.
 #pragma once
 
 #include <functional>
@@ -12,33 +18,47 @@
 
 namespace zept::msgcore {
 
-inline constexpr const char* kInvalidStringToParse = "Invalid String to Parse";
-
 class GuiCommands {
  public:
-  // A handler gets the whole command text and returns the reply text.
-  using Handler = std::function<std::string(std::string_view command)>;
+  using Handler = std::function<std::string(std::string_view text)>;
 
-  // A command the loop runs, matched when the text begins with `prefix`.
+  // A loop command, matched when the text begins with `prefix`; the handler
+  // gets the whole command text.
   void add_prefix(std::string prefix, Handler handler);
-  // A dispatcher command word (the text must hold "<word> ").
+  // A dispatcher word (the text must hold "<word> "); the handler gets the
+  // whole command text.
   void add_word(std::string word, Handler handler);
+  // A dispatcher row "<word> <sub_word> "; the handler gets the text after
+  // the sub-word's blank (the fields). An empty sub-word: the text after the
+  // word's blank.
+  void add_row(std::string word, std::string sub_word, Handler handler);
+  // Runs before every command of `word`, known sub-word or not.
+  void before_word(std::string word, std::function<void()> action);
 
   // Runs one command and returns its reply. A text without a blank after its
-  // first word gets `store_status` ("Invalid String to Parse"); an unknown
-  // word gets "ERROR".
+  // first word, or a word with rows but no blank-ended sub-word, gets the
+  // status text ("Invalid String to Parse"); an unknown word or sub-word
+  // gets "ERROR".
   std::string dispatch(std::string_view command);
-
-  // The result text of the last address-book operation; reset per command.
-  std::string store_status = kInvalidStringToParse;
 
  private:
   struct Entry {
     std::string word;
     Handler handler;
   };
+  struct Row {
+    std::string word;
+    std::string sub_word;
+    Handler handler;
+  };
+  struct Before {
+    std::string word;
+    std::function<void()> action;
+  };
   std::vector<Entry> prefixes_;
   std::vector<Entry> words_;
+  std::vector<Row> rows_;
+  std::vector<Before> befores_;
 };
 
 }  // namespace zept::msgcore

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
+#include "address_book_commands.h"
+#include "address_book_files.h"
 #include "cli_common_api.h"
+#include "csv.h"
 #include "request_name.h"
 #include "system_log.h"
 #include "unit_path.h"
@@ -56,6 +59,24 @@ void register_core_commands(MsgcoreServer& server) {
   });
   server.commands.add_word("sms-jobs-cancel", [&server](std::string_view command) {
     return server.queue.cancel_jobs(command.substr(command.find(' ') + 1));
+  });
+  server.commands.add_prefix("CSVFILE", handle_csv_import_command);
+  server.commands.add_prefix("CSVEXPORT", handle_csv_export_command);
+  register_address_book_commands(server.commands);
+}
+
+void register_address_book_commands(GuiCommands& commands) {
+  // The pages read a listing from the response file: every "get-sms" starts
+  // it empty, so a failed listing never shows the previous one.
+  commands.before_word("get-sms", [] {
+    if (!write_unit_file(kResponseFile, ""))
+      log_printf(LOG_WARNING, "cannot empty %s", unit_path(kResponseFile).c_str());
+  });
+  for (const AddressBookCommand& row : address_book_commands())
+    commands.add_row(std::string(row.word), std::string(row.sub_word), row.handler);
+  // The trigger counts will join these; until then another field is unknown.
+  commands.add_row("get-sms", "total-entries", [](std::string_view fields) {
+    return get_total_entries(fields).value_or("ERROR");
   });
 }
 

@@ -45,8 +45,13 @@ class MsgcoreServer {
   GuiCommands commands;
 };
 
-// The commands this server runs itself: "send-sms", "DialoutRequest",
-// "DialoutRelease" (loop commands) and "sms-jobs-cancel" (dispatcher word).
+// The commands this server runs itself: "send-sms", "CSVFILE", "CSVEXPORT",
+// "DialoutRequest", "DialoutRelease" (loop commands), "sms-jobs-cancel" and
+// the address book's rows (dispatcher words).
 void register_core_commands(MsgcoreServer& server);
+// The address book and group rows: "get-sms", "add-sms", "del-sms" and
+// "edit-sms" with "phone_book", "phone_number", "groups", "group" and
+// "total-entries", "save-address-book" and "sort-address-book".
+void register_address_book_commands(GuiCommands& commands);
 
 }  // namespace zept::msgcore

@@ -9,7 +9,6 @@
 
 #include "mlink_pid_record.h"
 #include "msgcore_paths.h"
-#include "shell.h"
 #include "unit_path.h"
 
 namespace zept::msgcore {
@@ -50,14 +49,8 @@ bool create_mlink_pid_file() {
 }
 
 void prepare_startup_files() {
-  // An address book archive left by a restore is unpacked in place.
-  std::string var = shell_quote(unit_path("/var/"));
-  run_shell("cd " + var +
-            " && if [ -f AddressBook.tar ]; then tar xf AddressBook.tar; rm -f AddressBook.tar; fi"
-            " >/dev/null 2>&1");
-  mkdir(unit_path("/var/AddressBook").c_str(), 0755);
-  write_bytes("/var/AddressBook/Address_Book", "", 0);
-  write_bytes(kInitAddressBookMarker, "", O_TRUNC);
+  // The address book's archive, directory and marker are the next step's
+  // (load_address_book_at_startup), which keeps an archive tar cannot unpack.
   mkdir(unit_path("/var/Jobs").c_str(), 0755);
   create_zeroed_if_missing(kSmsStatsFile, 24);
   create_zeroed_if_missing(kTriggerStatsFile, 8);

@@ -8,8 +8,7 @@ namespace zept::msgcore {
 bool write_wireless_modems(int modem_count);
 // /var/run/mlink_pid_file as 152 zero bytes.
 bool create_mlink_pid_file();
-// The address book archive, /var/AddressBook/Address_Book, the loading
-// marker, /var/Jobs and the zeroed statistics files when they are missing.
+// /var/Jobs and the zeroed statistics files when they are missing.
 void prepare_startup_files();
 
 }  // namespace zept::msgcore

@@ -1,9 +1,15 @@
 #include "startup_loaders.h"
 
+#include "address_book.h"
+
 namespace zept::msgcore {
 
-// The address book store and the dialing settings fill these in.
-void load_address_book_at_startup() {}
+// Unpacks /var/AddressBook.tar (an archive tar cannot unpack is kept aside,
+// not lost), makes sure /var/AddressBook and Address_Book exist, empties the
+// loading marker, then loads the saved contacts and groups.
+void load_address_book_at_startup() { ab_startup_restore(); }
+
+// The dialing settings fill this in.
 void read_dialing_limit_at_startup() {}
 
 }  // namespace zept::msgcore

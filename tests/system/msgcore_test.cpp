@@ -156,7 +156,10 @@ TEST_F(MsgcoreTest, EnabledModemGetsItsTransceiverOnTtyS0) {
   EXPECT_EQ(fs::file_size(root_ / "/var/run/mlink_pid_file"), 152u);
   EXPECT_EQ(test::read_file(root_ / "/var/config/sms_stats_file"), std::string(24, '\0'));
   EXPECT_EQ(test::read_file(root_ / "/var/run/trig_stat"), std::string(8, '\0'));
-  EXPECT_TRUE(fs::exists(root_ / "/var/AddressBook/Address_Book"));
+  // The start load reads Address_Book and removes it: the book lives in memory.
+  EXPECT_TRUE(fs::is_directory(root_ / "/var/AddressBook"));
+  EXPECT_FALSE(fs::exists(root_ / "/var/AddressBook/Address_Book"));
+  EXPECT_FALSE(fs::exists(root_ / "/var/run/init_address_book"));
   EXPECT_TRUE(fs::exists(root_ / "/var/run/SQL_SMSTEMP"));
   EXPECT_TRUE(fs::exists(root_ / "/var/run/INBOXSQL_SMSTEMP"));
   EXPECT_TRUE(fs::exists(root_ / "/var/Jobs/PendingJobs.db"));
