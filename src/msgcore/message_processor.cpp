@@ -2,19 +2,28 @@
 
 #include <algorithm>
 
+#include "api_status.h"
 #include "system_log.h"
 
 namespace zept::msgcore {
 namespace {
 
-// Stands in until message processing is built: logged and ignored.
+// Stands in until message processing is built: interface outcomes are
+// recorded, everything else is logged and ignored.
 class IgnoredMessages : public MessageProcessor {
  public:
-  std::optional<std::string> process_from_mlink(MlinkMessageKind, std::string_view text) override {
+  std::optional<std::string> process_from_mlink(MlinkMessageKind kind, std::string_view text) override {
+    if (kind == MlinkMessageKind::kInterfaceOutcome) {
+      process_interface_outcome(*status_, text);
+      return std::nullopt;
+    }
     log_printf(LOG_DEBUG, "debug: transceiver message not processed: [%.*s]",
                static_cast<int>(std::min<size_t>(text.size(), 80)), text.data());
     return std::nullopt;
   }
+
+ private:
+  std::unique_ptr<StatusRecorder> status_ = make_status_recorder();
 };
 
 }  // namespace

@@ -12,6 +12,13 @@
 
 namespace zept::msgcore {
 
+class AddressBook;
+class StatusRecorder;
+
+// Fixed files of the expansion (unit paths).
+inline constexpr const char* kRequestScratchFile = "/var/run/file_to_mlink";
+inline constexpr const char* kOutboxAddSocket = "/var/run/SQL_SMS";
+
 // What an expansion produced.
 struct ExpandResult {
   std::string job_path;            // empty: no job was made, nothing is sent
@@ -38,8 +45,11 @@ class SendRequestExpander {
   virtual void discard_distribution() = 0;
 };
 
-// The expander this build provides. Until request expansion is built it
-// makes no jobs: a request is logged and its file removed.
+// The expander over the process's address book, recording statuses in the
+// status file.
 std::unique_ptr<SendRequestExpander> make_send_request_expander();
+// The same over a given book and recorder (both outlive the expander).
+std::unique_ptr<SendRequestExpander> make_send_request_expander(const AddressBook& book,
+                                                                StatusRecorder& status);
 
 }  // namespace zept::msgcore

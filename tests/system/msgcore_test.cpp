@@ -303,8 +303,9 @@ TEST_F(MsgcoreTest, QueuedRequestsLeaveByPriorityOnePerNextJobAndSurviveARestart
   EXPECT_EQ(test::read_file(root_ / "/var/run/job_stats_file"), "1\n1\n0\n0\n0\n0");
   send_to_mlink_socket("P_JB");
   ASSERT_TRUE(test::wait_until([&] { return queued_priorities().empty(); }));
+  // The queue is empty and the job taken after the restart went to mlink.
   EXPECT_TRUE(test::wait_until([&] {
-    return test::read_file(root_ / "/var/run/job_stats_file") == "0\n0\n0\n0\n0\n0";
+    return test::read_file(root_ / "/var/run/job_stats_file") == "0\n0\n0\n0\n0\n1";
   })) << test::read_file(root_ / "/var/run/job_stats_file");
 }
 
