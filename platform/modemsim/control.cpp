@@ -43,7 +43,7 @@ const char kHelp[] =
     "         [time=yy/MM/dd,hh:mm:ss+zz] [sca=NUMBER] [type=N] [--] TEXT\n"
     "  sim remove|insert|ready|wind N\n"
     "  signal RSSI [BER]\n"
-    "  fault silence|error|cms N|cme N|slow MS|split [count=N] [cmd=TEXT] [pause=MS]\n"
+    "  fault silence|error|cms N|cme N|slow MS|split [count=N] [cmd=TEXT] [pause=MS] [at=prompt]\n"
     "  fault clear | faults\n"
     "  submitted | clear-submitted | wait-submitted N [timeout=SECONDS]\n"
     "  stored [SM|ME] | clear-stored [SM|ME]\n"

@@ -73,6 +73,9 @@ std::optional<FaultRule> parse_fault(std::string_view text, std::string* error) 
       rule.remaining = *n;
     } else if (key == "cmd") {
       rule.filter = upper(value);
+    } else if (key == "at" && value == "prompt" &&
+               (rule.kind == FaultKind::Error || rule.kind == FaultKind::CmsError || rule.kind == FaultKind::CmeError)) {
+      rule.before_prompt = true;
     } else if (key == "pause" && rule.kind == FaultKind::Split) {
       auto n = to_int(value);
       if (!n) {
@@ -100,6 +103,7 @@ std::string describe_fault(const FaultRule& rule) {
   }
   out << " count=" << rule.remaining;
   if (!rule.filter.empty()) out << " cmd=" << rule.filter;
+  if (rule.before_prompt) out << " at=prompt";
   return out.str();
 }
 

@@ -17,9 +17,11 @@ struct FaultRule {
   int millis = 0;      // Slow: extra delay; Split: the pause between the halves
   int remaining = 1;   // command lines it still applies to
   std::string filter;  // upper case; empty: any command line
+  // On AT+CMGS an error answers the body; with this set it comes instead of the prompt.
+  bool before_prompt = false;
 };
 
-// Parses "KIND [ARG] [count=N] [cmd=TEXT] [pause=MS]"; nullopt with *error set.
+// Parses "KIND [ARG] [count=N] [cmd=TEXT] [pause=MS] [at=prompt]"; nullopt with *error set.
 std::optional<FaultRule> parse_fault(std::string_view text, std::string* error);
 std::string describe_fault(const FaultRule& rule);
 

@@ -178,7 +178,7 @@ void Modem::run_command_line(const std::string& raw) {
   std::optional<FaultRule> fault = faults_.take(upper);
   if (fault) log("**", "scripted fault: " + describe_fault(*fault));
   if (fault && fault->kind == FaultKind::Silence) return;
-  if (fault && !is_send &&
+  if (fault && (!is_send || fault->before_prompt) &&
       (fault->kind == FaultKind::Error || fault->kind == FaultKind::CmsError || fault->kind == FaultKind::CmeError)) {
     Reply reply;
     if (fault->kind == FaultKind::Error) reply.error();
@@ -442,7 +442,10 @@ void Modem::make_sim_ready(uint64_t generation) {
 }
 
 void Modem::registration_changed() {
-  if (profile_.creg >= 1) queue_urc(std::string("\r\n+CREG: ") + (sim_ == SimState::Ready ? "1" : "0") + "\r\n");
+  if (profile_.creg < 1) return;
+  bool registered = sim_ == SimState::Ready;
+  std::string cell = profile_.creg == 2 && registered ? std::string(",") + kServingCell : "";
+  queue_urc(std::string("\r\n+CREG: ") + (registered ? "1" : "0") + cell + "\r\n");
 }
 
 void Modem::remove_sim() {

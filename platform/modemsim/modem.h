@@ -172,6 +172,9 @@ class Modem {
     std::function<void()> run;
   };
 
+  // The location area and cell the modem is registered in (AT+CREG=2).
+  static constexpr const char* kServingCell = "\"00A1\",\"1F2E\"";
+
   using Handler = void (Modem::*)(const AtCommand&, Reply&);
   static const std::map<std::string, Handler>& command_table();
 

@@ -186,7 +186,8 @@ void Modem::cmd_creg(const AtCommand& command, Reply& reply) {
   if (command.form == AtForm::Test) return reply.line(command.name + ": (0-2)");
   if (command.form == AtForm::Read) {
     int stat = sim_ == SimState::Ready ? 1 : 0;
-    return reply.line(command.name + ": " + std::to_string(profile_.creg) + "," + std::to_string(stat));
+    std::string cell = profile_.creg == 2 && stat == 1 ? std::string(",") + kServingCell : "";
+    return reply.line(command.name + ": " + std::to_string(profile_.creg) + "," + std::to_string(stat) + cell);
   }
   auto n = single_number(command, 0, 2);
   if (!n) return reply.error();

@@ -313,6 +313,10 @@ TEST_F(ModemsimModem, PlaysScriptedFaults) {
   }
   EXPECT_EQ(modem->submitted().size(), 1u);
 
+  modem->faults().add(*parse_fault("cms 500 cmd=+CMGS at=prompt", &error));
+  EXPECT_EQ(command("AT+CMGS=123"), "\r\n+CMS ERROR: 500\r\n") << "instead of the prompt";
+  EXPECT_FALSE(parse_fault("slow 10 at=prompt", &error)) << "only errors come instead of the prompt";
+
   modem->faults().add(*parse_fault("silence", &error));
   EXPECT_EQ(command("AT+CSQ"), "");
   EXPECT_EQ(command("AT+CSQ"), "\r\n+CSQ: 17,99\r\n\r\nOK\r\n");
