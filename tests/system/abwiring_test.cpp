@@ -185,6 +185,26 @@ TEST_F(AbWiringTest, SavedBookComesBackAfterARestartAndFromTheArchive) {
   EXPECT_EQ(read("/var/AddressBook.tar.rejected"), "not an archive");
 }
 
+TEST_F(AbWiringTest, TheTwentyThousandthContactIsTheLast) {
+  std::string saved;
+  for (int i = 0; i < 19999; ++i) saved += "c" + std::to_string(i) + "^|^" + std::to_string(100000 + i) + "^|^^|^^|^\n";
+  write("/var/AddressBook/Address_Book", saved);
+  start();
+  EXPECT_EQ(total_contacts(), "19999");
+  EXPECT_EQ(ask("add-sms phone_book Last^|^1^|^^|^"), "SUCCESS");
+  EXPECT_EQ(ask("add-sms phone_book Over^|^2^|^^|^"),
+            "ERROR:Maximum of 20,000 entries in Address Book has reached");
+  EXPECT_EQ(total_contacts(), "20000");
+  // The last page: ten records and the trailer.
+  std::string last_page = listing("get-sms phone_book 19991^|^");
+  EXPECT_TRUE(last_page.ends_with(record("Last", "1", "") + trailer(20000))) << last_page;
+  size_t delimiters = 0;
+  for (size_t at = last_page.find("^|^"); at != std::string::npos; at = last_page.find("^|^", at + 3)) ++delimiters;
+  EXPECT_EQ(delimiters, 10u * 4 + 1);
+  EXPECT_EQ(ask("del-sms phone_book c0^|^100000^|^"), "SUCCESS");
+  EXPECT_EQ(ask("add-sms phone_book Over^|^2^|^^|^"), "SUCCESS");
+}
+
 TEST_F(AbWiringTest, SaveSignalSavesTheBookAndRemovesTheFlagFile) {
   start();
   add_sample();
