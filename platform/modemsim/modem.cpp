@@ -500,6 +500,14 @@ SmsDeliver Modem::make_deliver(const Injection& message) const {
 std::string Modem::inject(const Injection& message) {
   if (sim_ != SimState::Ready) return "ERROR the SIM is not ready, the network delivers nothing";
   if (message.sender.empty()) return "ERROR no sender";
+  // What an address field can carry: up to 20 digits, or 11 letters of the default alphabet.
+  Address sender = Address::from_text(message.sender, message.sender_type);
+  size_t digits = sender.value.size() - (sender.value[0] == '+' ? 1 : 0);
+  size_t unmapped = 0;
+  size_t septets = unicode_to_gsm(utf8_to_unicode(sender.value), &unmapped).size();
+  if (sender.type == 208 ? septets > 11 || unmapped > 0 || sender.value.find_first_of("\",") != std::string::npos
+                         : digits > 20)
+    return "ERROR a sender is up to 20 digits or 11 letters";
   StoredMessage stored;
   stored.message = make_deliver(message);
   Alphabet alphabet = alphabet_from_dcs(stored.message.dcs);

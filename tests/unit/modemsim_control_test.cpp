@@ -25,6 +25,7 @@ TEST_F(ModemsimControl, InjectsWithOptionsAndText) {
   std::string stored = run("stored SM");
   EXPECT_EQ(stored, "stored mem=SM index=1 status=REC_UNREAD sender=+4912345 dcs=8 text=a=b €\\n\nOK 1\n");
   EXPECT_EQ(run("inject +4912345 mem=ME Plain words x=y"), "OK stored ME 1\n");
+  EXPECT_EQ(run("inject ElevenChars store"), "OK stored SM 2\n") << "an alphanumeric sender";
   EXPECT_NE(run("stored ME").find("text=Plain words x=y"), std::string::npos);
   EXPECT_EQ(run("clear-stored"), "OK\n");
   EXPECT_EQ(run("stored"), "OK 0\n");
@@ -34,7 +35,8 @@ TEST_F(ModemsimControl, RefusesWhatItCannotDo) {
   for (const char* line : {"", "launch", "inject", "inject +49 route=fax -- x", "inject +49 enc=morse x",
                            "inject +49 time=yesterday x", "sim shake", "signal", "signal 120", "fault explode",
                            "fault cms", "fault slow x", "fault error count=0", "wait-submitted",
-                           "wait-submitted 1 soon", "stored XX"}) {
+                           "wait-submitted 1 soon", "stored XX", "inject +123456789012345678901 x",
+                           "inject TwelveLetter x", "inject A\"B x"}) {
     EXPECT_EQ(run(line).rfind("ERROR", 0), 0u) << line;
   }
   modem.remove_sim();
