@@ -5,3 +5,4 @@ zept_system_test(mlink_send_test mlink_send_test.cpp mlink_fake_modem.cpp LIBS m
 zept_system_test(mlink_receive_test mlink_receive_test.cpp mlink_fake_modem.cpp LIBS mlink_lib DEPENDS mlink)
 zept_system_test(mlink_modemsim_test mlink_modemsim_test.cpp mlink_fake_modem.cpp LIBS mlink_lib DEPENDS modemsim mlink)
 zept_system_test(mlink_logfiles_test mlink_logfiles_test.cpp mlink_fake_modem.cpp LIBS mlink_lib DEPENDS mlink)
+zept_system_test(mlink_msgcore_test mlink_msgcore_test.cpp DEPENDS msgcore modemsim mlink)
