@@ -15,41 +15,50 @@ inline constexpr size_t kMaxRecipients = 20000;
 struct FoldedLess {
   using is_transparent = void;
   static unsigned char fold(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a')
+                                  : c;
   }
   bool operator()(std::string_view a, std::string_view b) const {
     size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
       unsigned char x = fold(static_cast<unsigned char>(a[i]));
       unsigned char y = fold(static_cast<unsigned char>(b[i]));
-      if (x != y) return x < y;
+      if (x != y)
+        return x < y;
     }
     return a.size() < b.size();
   }
 };
 
 class RecipientSet {
- public:
+public:
   // Numbers the requester named: always added.
   void add_named(std::string_view number) {
-    if (!number.empty()) insert(number);
+    if (!number.empty())
+      insert(number);
   }
   // Numbers found through names, groups and the whole book: added only while
   // the set holds fewer than 20,000. False once the set is full.
   bool add_looked_up(std::string_view number) {
-    if (numbers_.size() >= kMaxRecipients) return false;
-    if (!number.empty()) insert(number);
+    if (numbers_.size() >= kMaxRecipients)
+      return false;
+    if (!number.empty())
+      insert(number);
     return true;
   }
   bool full() const { return numbers_.size() >= kMaxRecipients; }
   size_t size() const { return numbers_.size(); }
-  const std::set<std::string, FoldedLess>& numbers() const { return numbers_; }
+  const std::set<std::string, FoldedLess> &numbers() const { return numbers_; }
 
- private:
+private:
+  // One search: the position found is the hint for the insertion.
   void insert(std::string_view number) {
-    if (numbers_.find(number) == numbers_.end()) numbers_.emplace(number);
+    auto at = numbers_.lower_bound(number);
+    if (at != numbers_.end() && !FoldedLess()(number, *at))
+      return;
+    numbers_.emplace_hint(at, number);
   }
   std::set<std::string, FoldedLess> numbers_;
 };
 
-}  // namespace zept::msgcore
+} // namespace zept::msgcore
