@@ -253,6 +253,35 @@ TEST_F(SendingEndToEnd,
     EXPECT_EQ(text, "interface job");
 }
 
+TEST_F(SendingEndToEnd,
+       UnknownGroupSendsNothingSetsInvalidRecipientAndStillStoresTheOutboxRow) {
+  zept::test::RunResult sent =
+      zept_send({"--api", "505", "--to", "+4917000010", "--group", "nosuch",
+                 "--text", "not for anyone"});
+  ASSERT_EQ(sent.status, 0) << sent.out << sent.err;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return status_code(505) == zept::msgcore::kStatusInvalidRecipient;
+      },
+      20s))
+      << status_code(505);
+  std::string listing;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        listing = outbox_list();
+        return listing.find("not for anyone") != std::string::npos;
+      },
+      20s))
+      << listing;
+  // No job is in progress: the next request goes straight out.
+  sent = zept_send({"--to", "+4917000011", "--text", "next one"});
+  ASSERT_EQ(sent.status, 0) << sent.out << sent.err;
+  ASSERT_TRUE(wait_until([&] { return submitted_count() >= 1; }, 40s));
+  EXPECT_FALSE(wait_until([&] { return submitted_count() > 1; }, 1s));
+  EXPECT_EQ(submitted()["+4917000011"], std::vector<std::string>{"next one"});
+  EXPECT_TRUE(submitted()["+4917000010"].empty());
+}
+
 TEST_F(SendingEndToEnd, RefusedRequestsRunAndSendNothing) {
   write_file(root / "/var/secret-0-0-2",
              "admin)|(0)|(2)|(hi)|(NUMBER:3:123)|(NAME:0:)|(GROUP:0:)|(");
