@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/select.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
     DIAG("Cannot open Unix Domain Socket");
     return 1;
   }
+  // A msgcore that stops reading must not stall the modem line for good.
+  timeval send_timeout = scaled_timeval(5);
+  setsockopt(t.unix_fd.get(), SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout);
   log_open("modem", LOG_LOCAL0);
 
   load_sms_stats();

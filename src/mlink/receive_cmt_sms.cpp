@@ -35,11 +35,20 @@ std::string convert_cmt_text(const std::string& text, int message_class, int cur
 
 void check_response_for_events(std::string_view text) {
   if (text.empty()) return;
+  // Handling an event talks to the modem, whose answer may hold the next
+  // event: a modem that never stops sending them must not exhaust the stack.
+  static int depth = 0;
+  if (depth >= 16) {
+    DIAG("Too many nested modem events, not handled:[%s]", std::string(text.substr(0, 200)).c_str());
+    return;
+  }
+  ++depth;
   read_all_sms_from_buffer(text);
   CMGR_read_all_CMTI(text);
   update_sim_status(text);
   if (text.find("+CDS:") != std::string_view::npos)
     DIAG("Send Status Report Received:[%s]", std::string(text).c_str());
+  --depth;
 }
 
 void receive_new_sms() {
@@ -92,7 +101,12 @@ void parse_CMT_message(std::string_view message) {
   std::string record = smsg_record(received, t.modem_index);
   log_message_line("recvlog", "RECV FROM", received.sender, received.text);
   DIAG("Send to msgcore:[%s]", record.c_str());
-  sendmessagetomsgcore(record);
+  if (sendmessagetomsgcore(record) != 0) {
+    // Unacknowledged, the network delivers the message again later; an
+    // acknowledged message that msgcore never got would be lost.
+    DIAG("msgcore did not take the message, not acknowledging it:[%s]", record.c_str());
+    return;
+  }
   DIAG("Call function to send:[%s]", "AT+CNMA");
   issue_command_and_wait_for_OK(t.ttyfd, "AT+CNMA");
 }

@@ -30,6 +30,7 @@ TEST_F(MlinkFixture, DirectMessageIsForwardedAndAcknowledged) {
   EXPECT_TRUE(wait_message_text("SMSG^|^+332^|^09/12/31^|^23:59:58^|^00480069^|^2^|^"));
 
   // short headers: no record, no acknowledgement, the init commands again
+  ASSERT_TRUE(wait_until([&] { return modem->count("AT+CNMA") == 3; }, 10s));
   size_t inits = modem->count("AT+CSDH=1");
   size_t acks = modem->count("AT+CNMA");
   modem->inject("\r\n+CMT: \"+334\",,\"09/12/31,23:59:58+08\",145,4,0,0,\r\nlost\r\n");
@@ -89,6 +90,32 @@ TEST_F(MlinkFixture, HexModeTextsAreDecoded) {
   auto pcc = std::find(commands.begin(), commands.end(), "AT+CSCS=\"PCCP437\"");
   ASSERT_NE(pcc, commands.end());
   EXPECT_NE(std::find(pcc, commands.end(), "AT+CSCS=\"HEX\""), commands.end());
+}
+
+TEST_F(MlinkFixture, AModemThatAnswersEveryAcknowledgementWithANewMessageIsSurvived) {
+  start_and_wait_ready();
+  const std::string message =
+      "\r\n+CMT: \"+4999\",,\"08/01/02,10:20:30+04\",145,4,0,0,\"+4917000000\",145,4\r\nmore\r\n";
+  modem->answer_with("AT+CNMA", "\r\nOK\r\n" + message);
+  modem->inject(message);
+  ASSERT_TRUE(wait_until([&] {
+    messages();
+    return modem->count("AT+CNMA") >= 16;
+  }, 20s));
+  modem->answer_with("AT+CNMA", "\r\nOK\r\n");
+  send_reference(write_job("fileAfter-0-2", 0, "still alive", {"77"}));
+  ASSERT_TRUE(wait_submitted(1));
+  EXPECT_TRUE(mlink.running());
+}
+
+TEST_F(MlinkFixture, AMessageMsgcoreDoesNotTakeIsNotAcknowledged) {
+  start_and_wait_ready();
+  msgcore.reset();  // nobody reads /var/run/UNIXSOCKET any more
+  ::unlink((root / "/var/run/UNIXSOCKET").c_str());
+  modem->inject("\r\n+CMT: \"+4998\",,\"08/01/02,10:20:30+04\",145,4,0,0,\"+4917000000\",145,4\r\nlost\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(20000 * kScale)));
+  EXPECT_EQ(modem->count("AT+CNMA"), 0u);
+  EXPECT_TRUE(mlink.running());
 }
 
 TEST_F(MlinkFixture, LoopBackMessageToTheUnitsOwnNumber) {
