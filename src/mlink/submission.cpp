@@ -115,10 +115,13 @@ int set_sms_encoding(int encoding) {
       {"AT+CSMP=1,167,0,4", "AT+CSCS=\"GSM\""},
       {"AT+CSMP=1,167,0,8", "AT+CSCS=\"HEX\""},
   };
-  if (encoding < 0 || encoding > 2) return -1;
-  issue_command_to_modem(kCommands[encoding][0]);
-  issue_command_to_modem(kCommands[encoding][1]);
-  t.enctype_current = encoding;
+  if (encoding < 0) return -1;
+  // Every value of 2 and above is UCS-2 hexadecimal text (the further entry
+  // forms of the web pages are converted to it before they reach a job).
+  int kind = encoding > 2 ? 2 : encoding;
+  issue_command_to_modem(kCommands[kind][0]);
+  issue_command_to_modem(kCommands[kind][1]);
+  t.enctype_current = kind;
   return 0;
 }
 

@@ -27,7 +27,8 @@ TEST_F(MlinkFixture, SpansAndEncodings) {
   send_reference(write_job("fileSpan3-0-2", 2, hex_digits(280), {"102"}));
   send_reference(write_job("fileSpan4-0-2", 2, hex_digits(281), {"103"}));
   send_reference(write_job("fileSpan5-0-2", 0, "caf\xe9 \xdf", {"104"}));
-  ASSERT_TRUE(wait_submitted(7, 40s)) << modem->submitted().size();
+  send_reference(write_job("fileSpan6-0-2", 5, "00E9", {"105"}));  // a further Unicode form
+  ASSERT_TRUE(wait_submitted(8, 40s)) << modem->submitted().size();
   std::vector<Submitted> sent = modem->submitted();
   EXPECT_EQ(sent[0].body, t160);
   EXPECT_EQ(sent[1].body, "(1of2)" + t161.substr(0, 154));
@@ -37,6 +38,7 @@ TEST_F(MlinkFixture, SpansAndEncodings) {
   EXPECT_EQ(sent[4].body, "00280031006F006600320029" + hex_digits(281).substr(0, 256));
   EXPECT_EQ(sent[5].body, "00280032006F006600320029" + hex_digits(281).substr(256));
   EXPECT_EQ(sent[6].body, "caf\x82 \xe1");
+  EXPECT_EQ(sent[7].body, "00E9");  // as it stands, in HEX mode
   EXPECT_EQ(sent[1].number, "101");
   EXPECT_EQ(sent[2].number, "101");
   // the character set follows the job's encoding and comes back afterwards
@@ -45,6 +47,7 @@ TEST_F(MlinkFixture, SpansAndEncodings) {
   ASSERT_NE(hex, commands.end());
   EXPECT_EQ(*(hex - 1), "AT+CSMP=1,167,0,8");
   EXPECT_NE(std::find(hex, commands.end(), "AT+CSCS=\"PCCP437\""), commands.end());
+  EXPECT_EQ(modem->count("AT+CSCS=\"HEX\""), 3u);  // two jobs of encoding 2, one of 5
   EXPECT_TRUE(wait_log("sentlog: [SENT TO] : 104 : [MSG] : caf\xe9 \xdf"));
 }
 
