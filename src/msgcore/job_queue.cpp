@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -71,10 +72,23 @@ std::string doubled_quotes(std::string_view text) {
   return out;
 }
 
+// The temporary directories are writable by everyone: whatever stands at the
+// name (a planted link, a hard link to another file) is removed first and the
+// file made afresh, so msgcore never writes through somebody else's name.
 bool write_whole_file(const std::string& path, std::string_view bytes) {
-  std::ofstream out(unit_path(path), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+  std::string host = unit_path(path);
+  if (::unlink(host.c_str()) != 0 && errno != ENOENT) return false;
+  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bool ok = ::close(fd) == 0 && done == bytes.size();
+  return ok;
 }
 
 void touch_file(const std::string& path) {

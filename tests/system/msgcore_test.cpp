@@ -386,3 +386,26 @@ TEST_F(MsgcoreTest, BadInputOnAnySocketIsIgnored) {
 }
 
 }  // namespace
+
+TEST_F(MsgcoreTest, AQueuedRequestIsWrittenBackOnlyUnderItsOwnName) {
+  set_modem_status("disable");
+  start();
+  UniqueFd balancer = bind_udp_loopback(20208);
+  ASSERT_TRUE(balancer);
+  send_udp_once(20207, "LB_OK request");  // an empty queue: the server is busy now
+  ASSERT_EQ(wait_readable(balancer.get(), 10), 1);
+
+  std::string request = root_ / "/var/tmp/planted-0-0-2";
+  test::write_file(request, "admin)|(0)|(2)|(hi)|(NUMBER:3:123)|(NAME:0:)|(GROUP:0:)|(");
+  EXPECT_EQ(gui("send-sms /var/tmp/planted-0-0-2"), std::optional<std::string>("OK"));
+  EXPECT_EQ(queued_priorities(), (std::vector<int>{2}));
+  // While the request waits in the queue, someone plants a link at its name.
+  std::string victim = root_ / "/var/config/victim";
+  test::write_file(victim, "keep me\n");
+  std::filesystem::remove(request);
+  std::filesystem::create_symlink(victim, request);
+
+  send_to_mlink_socket("P_JB");
+  ASSERT_TRUE(test::wait_until([&] { return queued_priorities().empty(); }));
+  EXPECT_EQ(test::read_file(victim), "keep me\n");
+}
