@@ -11,6 +11,7 @@
 
 #include "datagram.h"
 #include "gui_framing.h"
+#include "inbox_handover.h"
 #include "job_references.h"
 #include "shell.h"
 #include "signals.h"
@@ -94,6 +95,9 @@ void EventLoop::handle_mlink_datagram() {
     server_.queue.next_job_requested();
     return;
   }
+  // Every received message goes to the inbox first, whatever the processor
+  // makes of it.
+  if (kind == MlinkMessageKind::kReceivedMessage) hand_to_inbox(server_.inbox_sender_fd, text);
   std::string_view payload = kind == MlinkMessageKind::kReceivedMessage
                                  ? text
                                  : text.substr(std::min<size_t>(4, text.size()));
