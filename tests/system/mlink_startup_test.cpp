@@ -141,7 +141,10 @@ TEST_F(MlinkFixture, StatisticsSurviveARestart) {
   ASSERT_EQ(mlink.wait(10s), 0);
   write_file(path, "sigVal=21\nsmsCount=3\nsend_rate=4\nrecv_rate=5\nsim_status=Enabled\n");
   modem->set_csq("\r\nOK\r\n");
-  start_and_wait_ready();
+  // a slower clock, so that the first timer tick (which recomputes the rates)
+  // comes well after the file is read back
+  start(0.05);
+  ASSERT_TRUE(wait_message_text("P_JB", 30s));
   send_reference(write_job("fileStat2-0-2", 0, "one more", {"4"}));
   ASSERT_TRUE(wait_submitted(4));
   ASSERT_TRUE(wait_message_text("P_JB"));
