@@ -110,7 +110,7 @@ std::string sms_stats_path() {
 
 void dump_sms_stats() {
   Transceiver& t = state();
-  std::FILE* file = std::fopen(unit_path(sms_stats_path()).c_str(), "w");
+  std::FILE* file = std::fopen(unit_path(sms_stats_path()).c_str(), "we");
   if (!file) return;
   std::fprintf(file, "sigVal=%s\nsmsCount=%d\nsend_rate=%d\nrecv_rate=%d\nsim_status=%s\n",
                t.signal_value.c_str(), t.sms_count, t.send_rate, t.recv_rate, t.sim_status.c_str());

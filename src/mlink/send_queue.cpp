@@ -27,7 +27,7 @@ std::vector<std::string> read_lines(const std::string& host_path) {
 // Replaces a small file whole, so that a crash leaves the old or the new one.
 bool replace_file(const std::string& host_path, const std::string& content) {
   std::string temporary = host_path + ".new";
-  std::FILE* file = std::fopen(temporary.c_str(), "w");
+  std::FILE* file = std::fopen(temporary.c_str(), "we");
   if (!file) return false;
   bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
   written = std::fflush(file) == 0 && written;
@@ -58,7 +58,7 @@ void add_to_send_queue(SendQueueNode node) { state().queue.push_back(std::move(n
 
 void add_to_jobs_file(std::string_view reference) {
   DIAG("adding file to jobs file:[%s]", std::string(reference).c_str());
-  std::FILE* file = std::fopen(unit_path(kUnfinishedJobsFile).c_str(), "a");
+  std::FILE* file = std::fopen(unit_path(kUnfinishedJobsFile).c_str(), "ae");
   if (!file) return;
   std::fprintf(file, "%.*s\n", static_cast<int>(reference.size()), reference.data());
   std::fflush(file);

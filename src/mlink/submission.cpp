@@ -401,7 +401,7 @@ bool open_head_job(Transceiver& t) {
     drop_head_job(t, false);
     return false;
   }
-  std::FILE* file = std::fopen(unit_path(path).c_str(), "rb");
+  std::FILE* file = std::fopen(unit_path(path).c_str(), "rbe");
   if (!file) {
     DIAG("fp == NULL - %d", static_cast<int>(path.size()));
     drop_head_job(t, true);
