@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include "datagram.h"
+#include "unique_fd.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -185,6 +188,42 @@ RunResult run(const std::vector<std::string>& argv, const std::map<std::string, 
   result.out = process.stdout_text();
   result.err = process.stderr_text();
   return result;
+}
+
+std::optional<std::string> gui_command(const std::string& command, double wait_seconds) {
+  UniqueFd fd = unbound_udp();
+  if (!send_udp_loopback(fd.get(), 20205, nul_padded(std::to_string(command.size()), 6)) ||
+      !send_udp_loopback(fd.get(), 20205, command))
+    return std::nullopt;
+  if (wait_readable(fd.get(), wait_seconds) != 1) return std::nullopt;
+  Datagram reply;
+  if (receive_datagram(fd.get(), 1024, reply) < 0) return std::nullopt;
+  return std::string(reply.text());
+}
+
+std::string modemsim_control(const std::string& socket_path, const std::string& line) {
+  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (!fd || socket_path.size() >= sizeof address.sun_path) return "";
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  if (connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "";
+  std::string request = line + "\n";
+  if (write(fd.get(), request.data(), request.size()) != static_cast<ssize_t>(request.size()))
+    return "";
+  std::string reply;
+  char buffer[4096];
+  while (true) {
+    if (!reply.empty() && reply.back() == '\n') {
+      size_t start = reply.rfind('\n', reply.size() - 2);
+      std::string last = start == std::string::npos ? reply : reply.substr(start + 1);
+      if (last.starts_with("OK") || last.starts_with("ERROR")) break;
+    }
+    ssize_t got = read(fd.get(), buffer, sizeof buffer);
+    if (got <= 0) break;
+    reply.append(buffer, static_cast<size_t>(got));
+  }
+  return reply;
 }
 
 UnitRoot::UnitRoot() {

@@ -81,6 +81,15 @@ RunResult run(const std::vector<std::string>& argv,
               const std::map<std::string, std::string>& env = {},
               std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
+// One command to msgcore's GUI port as the web programs send it (the length
+// datagram, then the command) and its reply; nullopt when none comes within
+// `wait_seconds`.
+std::optional<std::string> gui_command(const std::string& command, double wait_seconds = 30);
+
+// One line to a modemsim control socket (a host path) and its whole answer,
+// up to its final "OK..." or "ERROR..." line; "" when it cannot connect.
+std::string modemsim_control(const std::string& socket_path, const std::string& line);
+
 // A unit root made by scripts/mkroot in a temporary directory.
 class UnitRoot {
  public:

@@ -36,15 +36,7 @@ void kill_mlinks() {
 }
 
 // One command from a client of its own; the reply, or nullopt on time-out.
-std::optional<std::string> gui(const std::string& command) {
-  UniqueFd fd = unbound_udp();
-  send_udp_loopback(fd.get(), 20205, nul_padded(std::to_string(command.size()), 6));
-  send_udp_loopback(fd.get(), 20205, command);
-  if (wait_readable(fd.get(), 20.0) != 1) return std::nullopt;
-  Datagram datagram;
-  if (receive_datagram(fd.get(), 1024, datagram) < 0) return std::nullopt;
-  return datagram.bytes;
-}
+std::optional<std::string> gui(const std::string& command) { return test::gui_command(command, 20); }
 
 // A listing record: length, then name, number and description.
 std::string record(const std::string& name, const std::string& number, const std::string& description) {

@@ -2,14 +2,8 @@
 // stored and notified, or stored for the sweep, travel through mlink and
 // msgcore into the inbox once each, and the polling client fetches them.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-
-#include <cstring>
-
 #include "sqlite_db.h"
 #include "test_support.h"
-#include "unique_fd.h"
 
 using namespace std::chrono_literals;
 using zept::test::path_exists;
@@ -29,25 +23,8 @@ class InboxEndToEnd : public ::testing::Test {
     }
   }
 
-  // One line to the simulator's control socket; its whole answer.
   std::string control(const std::string& line) {
-    zept::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string path = root / "/var/run/modemsim.ctl";
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "";
-    std::string request = line + "\n";
-    if (::write(fd.get(), request.data(), request.size()) != static_cast<ssize_t>(request.size()))
-      return "";
-    std::string reply;
-    char buffer[4096];
-    while (reply.find("OK") == std::string::npos && reply.find("ERROR") == std::string::npos) {
-      ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-      if (got <= 0) break;
-      reply.append(buffer, static_cast<size_t>(got));
-    }
-    return reply;
+    return zept::test::modemsim_control(root / "/var/run/modemsim.ctl", line);
   }
 
   int64_t inbox_rows(const std::string& text) {

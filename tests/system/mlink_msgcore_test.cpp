@@ -1,9 +1,6 @@
 // End to end: msgcore starts mlink on the simulated modem, hands it jobs and
 // takes the next one from its queue on each "P_JB".
-#include <sys/socket.h>
-#include <sys/un.h>
 
-#include <cstring>
 #include <filesystem>
 
 #include "datagram.h"
@@ -59,17 +56,7 @@ class MlinkWithMsgcore : public ::testing::Test {
     simulator.wait(5s);
   }
 
-  // The GUI port: the length datagram, then the command; the reply.
-  std::optional<std::string> gui(const std::string& command) {
-    zept::UniqueFd fd = zept::unbound_udp();
-    std::string length = std::to_string(command.size());
-    if (!zept::send_udp_loopback(fd.get(), 20205, zept::nul_padded(length, 6))) return std::nullopt;
-    if (!zept::send_udp_loopback(fd.get(), 20205, command)) return std::nullopt;
-    if (zept::wait_readable(fd.get(), 30) != 1) return std::nullopt;
-    zept::Datagram reply;
-    if (zept::receive_datagram(fd.get(), 1024, reply) < 0) return std::nullopt;
-    return std::string(reply.text());
-  }
+  std::optional<std::string> gui(const std::string& command) { return zept::test::gui_command(command); }
 
   std::string request(const std::string& name, const std::string& text,
                       const std::vector<std::string>& numbers) {
@@ -82,20 +69,7 @@ class MlinkWithMsgcore : public ::testing::Test {
   }
 
   size_t submitted_count() {
-    zept::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string path = root / "/var/run/modemsim.ctl";
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 0;
-    if (::write(fd.get(), "submitted\n", 10) != 10) return 0;
-    std::string reply;
-    char buffer[4096];
-    while (reply.find("\nOK ") == std::string::npos && reply.rfind("OK ", 0) != 0) {
-      ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-      if (got <= 0) break;
-      reply.append(buffer, static_cast<size_t>(got));
-    }
+    std::string reply = zept::test::modemsim_control(root / "/var/run/modemsim.ctl", "submitted");
     size_t ok = reply.rfind("OK ");
     return ok == std::string::npos ? 0 : std::stoul(reply.substr(ok + 3));
   }

@@ -2,10 +2,7 @@
 // modem) and txvault running; requests written and sent by zept-send reach
 // the modem once per distinct number, the outbox gets one row, and an
 // interface request's status goes from 2 to 0 with "last-done" written.
-#include <sys/socket.h>
-#include <sys/un.h>
 
-#include <cstring>
 #include <map>
 #include <set>
 
@@ -77,49 +74,11 @@ protected:
   }
 
   std::optional<std::string> gui(const std::string &command) {
-    zept::UniqueFd fd = zept::unbound_udp();
-    if (!zept::send_udp_loopback(
-            fd.get(), 20205,
-            zept::nul_padded(std::to_string(command.size()), 6)))
-      return std::nullopt;
-    if (!zept::send_udp_loopback(fd.get(), 20205, command))
-      return std::nullopt;
-    if (zept::wait_readable(fd.get(), 10) != 1)
-      return std::nullopt;
-    zept::Datagram reply;
-    if (zept::receive_datagram(fd.get(), 1024, reply) < 0)
-      return std::nullopt;
-    return std::string(reply.text());
+    return zept::test::gui_command(command, 10);
   }
 
   std::string control(const std::string &command) {
-    zept::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string path = root / "/var/run/modemsim.ctl";
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (::connect(fd.get(), reinterpret_cast<sockaddr *>(&address),
-                  sizeof address) != 0)
-      return "";
-    std::string line = command + "\n";
-    if (::write(fd.get(), line.data(), line.size()) !=
-        static_cast<ssize_t>(line.size()))
-      return "";
-    std::string reply;
-    char buffer[4096];
-    while (true) {
-      size_t last = reply.rfind('\n', reply.size() >= 2 ? reply.size() - 2 : 0);
-      std::string last_line =
-          last == std::string::npos ? reply : reply.substr(last + 1);
-      if (!reply.empty() && reply.back() == '\n' &&
-          (last_line.starts_with("OK") || last_line.starts_with("ERROR")))
-        break;
-      ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-      if (got <= 0)
-        break;
-      reply.append(buffer, static_cast<size_t>(got));
-    }
-    return reply;
+    return zept::test::modemsim_control(root / "/var/run/modemsim.ctl", command);
   }
 
   // Number -> texts of the messages the modem was given.
