@@ -32,12 +32,12 @@ void usage() {
           "  delays: command storage prompt send reset boot sim-ready ack-timeout (unit milliseconds)\n");
 }
 
-bool set_delay(ModemTiming& timing, const std::string& spec) {
-  size_t eq = spec.find('=');
+bool set_delay(ModemTiming& timing, const std::string& setting) {
+  size_t eq = setting.find('=');
   if (eq == std::string::npos) return false;
-  std::string name = spec.substr(0, eq);
+  std::string name = setting.substr(0, eq);
   char* end = nullptr;
-  double millis = strtod(spec.c_str() + eq + 1, &end);
+  double millis = strtod(setting.c_str() + eq + 1, &end);
   if (*end != '\0' || millis < 0 || !std::isfinite(millis)) return false;
   double seconds = millis / 1000;
   if (name == "command") timing.command = seconds;
