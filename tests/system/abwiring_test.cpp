@@ -3,7 +3,6 @@
 // command goes as the length datagram and the command datagram the pages send.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <memory>
 
 #include "datagram.h"
+#include "msgcore_fixture.h"
 #include "test_support.h"
 
 using namespace zept;
@@ -20,20 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kScale = 0.05;
 constexpr const char* kResponse = "/var/run/RESPONSE_FILE";
-
-void kill_mlinks() {
-  DIR* proc = opendir("/proc");
-  if (!proc) return;
-  while (dirent* entry = readdir(proc)) {
-    std::ifstream comm(std::string("/proc/") + entry->d_name + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name == "mlink") kill(std::atoi(entry->d_name), SIGKILL);
-  }
-  closedir(proc);
-}
 
 // One command from a client of its own; the reply, or nullopt on time-out.
 std::optional<std::string> gui(const std::string& command) { return test::gui_command(command, 20); }
@@ -49,31 +36,8 @@ std::string trailer(int total) {
   return std::to_string(text.size()) + text;
 }
 
-class AbWiringTest : public ::testing::Test {
+class AbWiringTest : public test::MsgcoreWithStandIn {
  protected:
-  void SetUp() override {
-    kill_mlinks();
-    fs::remove(root_ / "/bin/mlink");
-    fs::create_symlink(test::test_bin_dir() + "/msgcore_fake_mlink", root_ / "/bin/mlink");
-  }
-  void TearDown() override {
-    stop();
-    kill_mlinks();
-  }
-
-  void start() {
-    fs::remove(root_ / "/var/run/UNIXSOCKET");
-    server_ = std::make_unique<test::Process>(std::vector<std::string>{root_ / "/bin/msgcore"},
-                                              root_.env(kScale));
-    ASSERT_TRUE(test::wait_until([&] { return fs::exists(root_ / "/var/run/UNIXSOCKET"); }, 20s))
-        << server_->stderr_text();
-  }
-  void stop() {
-    if (!server_) return;
-    server_->signal(SIGTERM);
-    server_->wait(20s);
-    server_.reset();
-  }
   std::string ask(const std::string& command) {
     std::optional<std::string> reply = gui(command);
     EXPECT_TRUE(reply) << "no reply to [" << command << "]";
@@ -100,9 +64,6 @@ class AbWiringTest : public ::testing::Test {
     return listing("get-sms phone_book 1^|^") + "|" + listing("get-sms groups 1^|^") + "|" +
            listing("get-sms group friends^|^1^|^") + "|" + listing("get-sms group work^|^1^|^");
   }
-
-  test::UnitRoot root_;
-  std::unique_ptr<test::Process> server_;
 };
 
 TEST_F(AbWiringTest, AddListSearchCountAndGroups) {

@@ -17,6 +17,7 @@
 #include "datagram.h"
 #include "mlink_pid_record.h"
 #include "sqlite_db.h"
+#include "msgcore_fixture.h"
 #include "test_support.h"
 
 using namespace zept;
@@ -25,7 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kScale = 0.05;
+using test::kill_mlinks;
+
 
 // Running (not zombie) processes named "mlink" in this sandbox.
 int running_mlinks() {
@@ -43,18 +45,6 @@ int running_mlinks() {
   }
   closedir(proc);
   return count;
-}
-
-void kill_mlinks() {
-  DIR* proc = opendir("/proc");
-  if (!proc) return;
-  while (dirent* entry = readdir(proc)) {
-    std::ifstream comm(std::string("/proc/") + entry->d_name + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name == "mlink") kill(std::atoi(entry->d_name), SIGKILL);
-  }
-  closedir(proc);
 }
 
 std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
@@ -87,32 +77,8 @@ std::optional<std::string> gui(const std::string& command) {
   return client.reply();
 }
 
-class MsgcoreTest : public ::testing::Test {
+class MsgcoreTest : public test::MsgcoreWithStandIn {
  protected:
-  void SetUp() override {
-    kill_mlinks();
-    fs::remove(root_ / "/bin/mlink");
-    fs::create_symlink(test::test_bin_dir() + "/msgcore_fake_mlink", root_ / "/bin/mlink");
-  }
-  void TearDown() override {
-    stop();
-    kill_mlinks();
-  }
-
-  void start() {
-    fs::remove(root_ / "/var/run/UNIXSOCKET");
-    auto env = root_.env(kScale);
-    server_ = std::make_unique<test::Process>(std::vector<std::string>{root_ / "/bin/msgcore"}, env);
-    ASSERT_TRUE(test::wait_until([&] { return fs::exists(root_ / "/var/run/UNIXSOCKET"); }, 20s))
-        << server_->stderr_text();
-  }
-  std::optional<int> stop() {
-    if (!server_) return std::nullopt;
-    server_->signal(SIGTERM);
-    std::optional<int> status = server_->wait(20s);
-    server_.reset();
-    return status;
-  }
   void set_modem_status(const std::string& value) {
     test::write_file(root_ / "/var/config/mdm0_initstrings", "signal_strength_cmd=AT+CSQ\nstatus=" + value + "\n");
   }
@@ -140,8 +106,6 @@ class MsgcoreTest : public ::testing::Test {
     return out;
   }
 
-  test::UnitRoot root_;
-  std::unique_ptr<test::Process> server_;
 };
 
 TEST_F(MsgcoreTest, EnabledModemGetsItsTransceiverOnTtyS0) {
