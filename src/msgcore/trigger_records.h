@@ -1,0 +1,106 @@
+// The record framing of the trigger tables: a record is its length as
+// decimal digits immediately followed by that many bytes of record text; the
+// text starts with "^|^" and every field is followed by "^|^". A length that
+// cannot be read, or 0, or one running past the end of the file ends the
+// table.
+//
+// Header-only, so the list maintenance (linked with the address book) and the
+// table commands share one reading of the format.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zept::msgcore::trigger_records {
+
+inline constexpr std::string_view kBroadcastTable = "/var/config/trigger_broadcast";
+inline constexpr std::string_view kActionTable = "/var/config/trigger_ctrl";
+inline constexpr std::string_view kPreconfTable = "/var/config/preconf_sms";
+inline constexpr std::string_view kAuthorisedList = "/var/config/authenticate_list";
+
+// Fields per record of each table.
+inline constexpr size_t kBroadcastFields = 7;
+inline constexpr size_t kActionFields = 4;
+inline constexpr size_t kPreconfFields = 3;
+inline constexpr size_t kAuthorisedFields = 2;
+
+inline constexpr size_t kMaxBroadcasts = 100;
+inline constexpr size_t kMaxPreconfs = 100;
+inline constexpr size_t kMaxAuthorised = 20;
+
+inline constexpr std::string_view kFieldEnd = "^|^";
+inline constexpr std::string_view kItemEnd = "]|[";
+
+// The record texts of a table file, in order.
+inline std::vector<std::string> parse_records(std::string_view data) {
+  std::vector<std::string> records;
+  while (!data.empty()) {
+    size_t digits = 0;
+    size_t length = 0;
+    while (digits < data.size() && digits < 9 && data[digits] >= '0' && data[digits] <= '9')
+      length = length * 10 + static_cast<size_t>(data[digits++] - '0');
+    if (digits == 0 || length == 0 || length > data.size() - digits) break;
+    records.emplace_back(data.substr(digits, length));
+    data.remove_prefix(digits + length);
+  }
+  return records;
+}
+
+// The fields of a record text: each one followed by "^|^", after the leading
+// "^|^". Text after the last delimiter is not a field.
+inline std::vector<std::string> split_fields(std::string_view record) {
+  std::vector<std::string> fields;
+  if (record.substr(0, kFieldEnd.size()) != kFieldEnd) return fields;
+  record.remove_prefix(kFieldEnd.size());
+  for (size_t end; (end = record.find(kFieldEnd)) != std::string_view::npos;) {
+    fields.emplace_back(record.substr(0, end));
+    record.remove_prefix(end + kFieldEnd.size());
+  }
+  return fields;
+}
+
+// "^|^" and each field followed by "^|^".
+inline std::string join_fields(const std::vector<std::string>& fields) {
+  std::string text(kFieldEnd);
+  for (const std::string& field : fields) {
+    text += field;
+    text += kFieldEnd;
+  }
+  return text;
+}
+
+// The table file of these record texts.
+inline std::string frame_records(const std::vector<std::string>& records) {
+  std::string data;
+  for (const std::string& record : records) {
+    if (record.empty()) continue;  // a 0 length would end the table
+    data += std::to_string(record.size());
+    data += record;
+  }
+  return data;
+}
+
+// The items of a list field ("a]|[b]|["); text after the last "]|[" is not
+// an item.
+inline std::vector<std::string> split_items(std::string_view list) {
+  std::vector<std::string> items;
+  for (size_t end; (end = list.find(kItemEnd)) != std::string_view::npos;) {
+    items.emplace_back(list.substr(0, end));
+    list.remove_prefix(end + kItemEnd.size());
+  }
+  return items;
+}
+
+inline std::string join_items(const std::vector<std::string>& items) {
+  std::string list;
+  for (const std::string& item : items) {
+    list += item;
+    list += kItemEnd;
+  }
+  return list;
+}
+
+}  // namespace zept::msgcore::trigger_records
