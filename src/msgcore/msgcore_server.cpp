@@ -8,6 +8,7 @@
 #include "csv.h"
 #include "request_name.h"
 #include "system_log.h"
+#include "trigger_tables.h"
 #include "unit_path.h"
 
 namespace zept::msgcore {
@@ -74,10 +75,12 @@ void register_address_book_commands(GuiCommands& commands) {
   });
   for (const AddressBookCommand& row : address_book_commands())
     commands.add_row(std::string(row.word), std::string(row.sub_word), row.handler);
-  // The trigger counts will join these; until then another field is unknown.
+  // Contacts and groups, else the trigger tables' counts.
   commands.add_row("get-sms", "total-entries", [](std::string_view fields) {
-    return get_total_entries(fields).value_or("ERROR");
+    if (std::optional<std::string> total = get_total_entries(fields)) return *total;
+    return get_trigger_total_entries(fields).value_or("ERROR");
   });
+  register_trigger_commands(commands);
 }
 
 }  // namespace zept::msgcore

@@ -227,9 +227,10 @@ TEST_F(AbWiringTest, BadInputGetsAClearReplyAndChangesNothing) {
       {"add-sms nothing ^|^", "ERROR"},
       {"frobnicate ^|^", "ERROR"},
       {"", "Invalid String to Parse"},
+      // The trigger rows answer from their tables.
+      {"get-sms trigger sms^|^", "/var/config/trigger_broadcast"},
+      {"get-sms total-entries trigger^|^sms^|^", "0"},
       // Rows that belong to other parts of the server are not there yet.
-      {"get-sms trigger sms^|^", "ERROR"},
-      {"get-sms total-entries trigger^|^sms^|^", "ERROR"},
       {"get-sms total-entries ", "ERROR"},
       {"sms-modem-reset 1", "ERROR"},
       {"set-sms-http set-sms-timer 30 ", "ERROR"},
