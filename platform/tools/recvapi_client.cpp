@@ -111,14 +111,13 @@ int main(int argc, char** argv) {
   } else {
     while (true) {
       Datagram header;
-      if (!wait_for(socket.get(), timeout) || receive_datagram(socket.get(), 64, header) != 8) {
+      int32_t answer_status = 0;
+      int32_t length = 0;
+      if (!wait_for(socket.get(), timeout) || receive_datagram(socket.get(), 64, header) < 0 ||
+          !decode_int_pair(header.bytes, answer_status, length)) {
         std::fputs("recvapi-client: no (complete) answer\n", stderr);
         break;
       }
-      int32_t answer_status = 0;
-      int32_t length = 0;
-      read_be32(header.bytes, 0, answer_status);
-      read_be32(header.bytes, 4, length);
       Datagram text;
       if (!wait_for(socket.get(), timeout) || receive_datagram(socket.get(), 65536, text) < 0) {
         std::fputs("recvapi-client: answer text missing\n", stderr);

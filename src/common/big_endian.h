@@ -51,4 +51,18 @@ inline bool read_be32(std::string_view bytes, size_t offset, int32_t& value) {
   return true;
 }
 
+// The 8-byte headers of the local sockets: two signed 32-bit big-endian
+// integers (type and value, or status and length).
+inline std::string encode_int_pair(int32_t first, int32_t second) {
+  std::string out;
+  append_be32(out, first);
+  append_be32(out, second);
+  return out;
+}
+
+// False unless `bytes` holds exactly the 8 bytes of such a header.
+inline bool decode_int_pair(std::string_view bytes, int32_t& first, int32_t& second) {
+  return bytes.size() == 8 && read_be32(bytes, 0, first) && read_be32(bytes, 4, second);
+}
+
 }  // namespace zept

@@ -11,10 +11,7 @@ constexpr int32_t kTypeReceivedMessage = 1;
 }
 
 std::string inbox_header_for(std::string_view record) {
-  std::string header;
-  append_be32(header, kTypeReceivedMessage);
-  append_be32(header, static_cast<int32_t>(record.size() + 1));
-  return header;
+  return encode_int_pair(kTypeReceivedMessage, static_cast<int32_t>(record.size() + 1));
 }
 
 bool hand_to_inbox(int sender_fd, std::string_view record) {

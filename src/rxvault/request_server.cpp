@@ -65,7 +65,7 @@ void RequestServer::handle_inbox_sms() {
   if (got < 0) return;
   int32_t type = 0;
   int32_t value = 0;
-  if (got != 8 || !read_be32(header.bytes, 0, type) || !read_be32(header.bytes, 4, value)) {
+  if (!decode_int_pair(header.bytes, type, value)) {
     debug_log(kSource, "process_request", "Ignored a datagram that is not a request header.");
     return;
   }
@@ -142,10 +142,8 @@ void RequestServer::handle_recvapi() {
   }
   int fd = recvapi_.get();
   recv_api_.handle(request.text(), [fd](int status, std::string_view text, bool nul) {
-    std::string header;
-    append_be32(header, status);
-    append_be32(header, static_cast<int32_t>(text.size()));
-    if (!send_unix(fd, kRecvApiReplyPath, header)) return false;
+    if (!send_unix(fd, kRecvApiReplyPath, encode_int_pair(status, static_cast<int32_t>(text.size()))))
+      return false;
     return send_unix(fd, kRecvApiReplyPath, nul ? with_nul(text) : std::string(text));
   });
 }

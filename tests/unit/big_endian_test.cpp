@@ -32,3 +32,13 @@ TEST(BigEndian, StringAppendAndBoundedRead) {
   EXPECT_FALSE(read_be32(header, 5, value));
   EXPECT_FALSE(read_be32(header, 100, value));
 }
+
+TEST(BigEndian, IntPairHeadersAreExactlyEightBytes) {
+  EXPECT_EQ(encode_int_pair(1, 300), std::string("\0\0\0\x01\0\0\x01\x2c", 8));
+  int32_t first = 0, second = 0;
+  EXPECT_TRUE(decode_int_pair(encode_int_pair(-3, 4095), first, second));
+  EXPECT_EQ(first, -3);
+  EXPECT_EQ(second, 4095);
+  EXPECT_FALSE(decode_int_pair(std::string(7, '\0'), first, second));
+  EXPECT_FALSE(decode_int_pair(std::string(9, '\0'), first, second));
+}
