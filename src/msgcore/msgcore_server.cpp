@@ -6,6 +6,7 @@
 #include "address_book_files.h"
 #include "cli_common_api.h"
 #include "csv.h"
+#include "modem_commands.h"
 #include "request_name.h"
 #include "system_log.h"
 #include "trigger_tables.h"
@@ -64,6 +65,7 @@ void register_core_commands(MsgcoreServer& server) {
   server.commands.add_prefix("CSVFILE", handle_csv_import_command);
   server.commands.add_prefix("CSVEXPORT", handle_csv_export_command);
   register_address_book_commands(server.commands);
+  register_modem_commands(server);
 }
 
 void register_address_book_commands(GuiCommands& commands) {
