@@ -73,7 +73,6 @@ class ConsumingExpander : public SendRequestExpander {
     unlink(unit_path(path).c_str());
     return {path + ".job", false};
   }
-  void api_process_trigs(const std::string&) override {}
   void complete_distribution(int) override {}
   void discard_distribution() override {}
 };

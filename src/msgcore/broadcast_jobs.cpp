@@ -1,23 +1,240 @@
 #include "broadcast_jobs.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "address_book.h"
+#include "job_file.h"
+#include "outbox_handover.h"
+#include "outbox_record.h"
+#include "recipient_set.h"
+#include "request_file.h"
 #include "system_log.h"
+#include "temp_files.h"
+#include "trigger_records.h"
+#include "unit_path.h"
 
 namespace zept::msgcore {
 namespace {
 
-// Stands in until broadcast jobs are built: a broadcast finds no recipients.
-class NoBroadcasts : public BroadcastBuilder {
+constexpr std::string_view kRecordFieldEnd = ")|(";
+
+// Splits off the text before the next ")|("; none when there is none.
+std::optional<std::string_view> take_record_field(std::string_view& rest) {
+  size_t end = rest.find(kRecordFieldEnd);
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string_view field = rest.substr(0, end);
+  rest.remove_prefix(end + kRecordFieldEnd.size());
+  return field;
+}
+
+template <typename Number>
+bool parse_decimal(std::string_view text, Number& value) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+std::string without_carriage_returns(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
+}
+
+class Builder : public BroadcastBuilder {
  public:
-  BroadcastJob build_broadcast(const std::string& record_path, bool, const std::string&, int,
-                               int) override {
-    log_printf(LOG_INFO, "broadcast not built: %s", record_path.c_str());
-    return {};
-  }
-  void queue_sender_copy(const std::string&) override {}
+  explicit Builder(const AddressBook& book) : book_(book) {}
+
+  BroadcastJob build_broadcast(const BroadcastAction& action, const std::string& user,
+                               int to_lb) override;
+  BroadcastJob build_queued_broadcast(const std::string& record_path, bool from_sms,
+                                      const std::string& user, int priority, int to_lb) override;
+  std::string write_pending_record(const BroadcastAction& action) override;
+  std::string write_sender_copy(const std::string& record_path) override;
+
+ private:
+  std::optional<BroadcastAction> read_record(const std::string& record_path) const;
+  const AddressBook& book_;
 };
+
+BroadcastJob Builder::build_broadcast(const BroadcastAction& action, const std::string& user,
+                                      int to_lb) {
+  BroadcastJob job;
+  job.message_id = action.message_id;
+  const bool sender_first = action.sender != "0" && !action.sender.empty() && to_lb == 0;
+
+  OutboxRecord record;
+  record.handler = to_lb;
+  record.enc_type = action.encoding;
+  record.msgid = action.message_id;
+  record.text = without_carriage_returns(action.text);
+  record.user = user;
+  if (sender_first) record.recipients += "," + action.sender;
+
+  RecipientSet members;
+  for (const std::string& name : trigger_records::split_items(action.groups)) {
+    if (name.empty() || name == "[null]") continue;
+    record.recipients += "," + name;
+    const ContactGroup* group = book_.groups().find(name);
+    if (!group) {
+      log_printf(LOG_INFO, "broadcast: group [%s] does not exist", name.c_str());
+      continue;
+    }
+    for (const Contact* member : group->members)
+      if (!members.add_looked_up(book_.number_of(*member))) break;
+  }
+
+  JobFile file;
+  file.encoding = action.encoding;
+  file.text = record.text;
+  if (sender_first) file.recipients.push_back(action.sender);
+  // The sender is one of the recipients already when also a member.
+  for (const std::string& number : members.numbers())
+    if (!sender_first || !equal_folded(number, action.sender)) file.recipients.push_back(number);
+  if (file.recipients.empty()) {
+    log_printf(LOG_INFO, "broadcast of message %u: no recipients, nothing sent", action.message_id);
+    return job;
+  }
+
+  std::string base = new_temporary_name("file");
+  if (base.empty()) {
+    log_printf(LOG_ERR, "no temporary name for a broadcast job: %s", std::strerror(errno));
+    return job;
+  }
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, "-%u-%u-%d", action.message_id, unsigned{action.modem},
+                action.priority);
+  const std::string job_path = base + suffix;
+  unlink(unit_path(base).c_str());
+  if (!create_new_file(unit_path(job_path), encode_job_file(file))) {
+    log_printf(LOG_ERR, "cannot write broadcast job %s: %s", job_path.c_str(), std::strerror(errno));
+    return job;
+  }
+
+  std::string record_path = new_temporary_name(to_lb == 1 ? "lbout" : "out");
+  if (record_path.empty() || !write_outbox_record_file(record_path, record)) {
+    log_printf(LOG_WARNING, "cannot write the outbox record of %s", job_path.c_str());
+    if (!record_path.empty()) unlink(unit_path(record_path).c_str());
+  } else if (to_lb == 1) {
+    outbox_handover().keep_for_balancer(record_path);
+  } else {
+    outbox_handover().hand_over(record_path);
+  }
+  job.job_path = job_path;
+  job.has_recipients = true;
+  return job;
+}
+
+std::optional<BroadcastAction> Builder::read_record(const std::string& record_path) const {
+  std::string bytes;
+  if (!is_request_file_path(record_path) ||
+      !read_regular_file(unit_path(record_path), kRequestReadLimit, bytes, true)) {
+    log_printf(LOG_WARNING, "queued broadcast %s cannot be read", record_path.c_str());
+    return std::nullopt;
+  }
+  std::optional<BroadcastAction> action = parse_broadcast_record(bytes);
+  if (!action) log_printf(LOG_WARNING, "queued broadcast %s is malformed", record_path.c_str());
+  return action;
+}
+
+BroadcastJob Builder::build_queued_broadcast(const std::string& record_path, bool, const std::string& user,
+                                             int priority, int to_lb) {
+  std::optional<BroadcastAction> action = read_record(record_path);
+  if (!action) return {};
+  action->priority = priority;
+  return build_broadcast(*action, user, to_lb);
+}
+
+std::string Builder::write_pending_record(const BroadcastAction& action) {
+  char path[128];
+  std::snprintf(path, sizeof path, "%s-%u-%d-%d", kPendingBroadcastStem, action.message_id, 0,
+                action.priority);
+  const std::string host = unit_path(path);
+  unlink(host.c_str());
+  if (!create_new_file(host, encode_broadcast_record(action))) {
+    log_printf(LOG_ERR, "cannot park broadcast in %s: %s", path, std::strerror(errno));
+    return "";
+  }
+  return path;
+}
+
+std::string Builder::write_sender_copy(const std::string& record_path) {
+  std::optional<BroadcastAction> action = read_record(record_path);
+  if (!action) return "";
+  SendRequest copy;
+  copy.user = "admin";
+  copy.encoding = action->encoding;
+  copy.text = action->text;
+  for (size_t start = 0; start < action->sender.size();) {
+    size_t end = action->sender.find_first_of("\" ,", start);
+    if (end == std::string::npos) end = action->sender.size();
+    if (end > start) {
+      if (!copy.numbers.empty()) copy.numbers += kRequestItemSeparator;
+      copy.numbers += action->sender.substr(start, end - start);
+    }
+    start = end + 1;
+  }
+  if (copy.numbers.empty() || copy.numbers == "0") return "";
+  std::string base = new_temporary_name("file");
+  if (base.empty()) return "";
+  const std::string path = base + "-0-0-3";
+  unlink(unit_path(base).c_str());
+  if (!create_new_file(unit_path(path), encode_text_request(copy))) {
+    log_printf(LOG_ERR, "cannot write the sender's copy %s", path.c_str());
+    return "";
+  }
+  return path;
+}
 
 }  // namespace
 
-std::unique_ptr<BroadcastBuilder> make_broadcast_builder() { return std::make_unique<NoBroadcasts>(); }
+std::string encode_broadcast_record(const BroadcastAction& action) {
+  char numbers[80];
+  std::snprintf(numbers, sizeof numbers, "%d)|(%d)|(%d)|(%d)|(", static_cast<int>(action.message_id),
+                int{action.modem}, action.encoding, static_cast<int>(action.text.size()));
+  std::string record = numbers;
+  record += action.sender;
+  record += kRecordFieldEnd;
+  record += action.text;
+  record += kRecordFieldEnd;
+  record += action.groups;
+  return record;
+}
+
+std::optional<BroadcastAction> parse_broadcast_record(std::string_view rest) {
+  BroadcastAction action;
+  int32_t id = 0, modem = 0, length = 0;
+  std::optional<std::string_view> fields[4];
+  for (auto& field : fields)
+    if (!(field = take_record_field(rest))) return std::nullopt;
+  if (!parse_decimal(*fields[0], id) || !parse_decimal(*fields[1], modem) ||
+      !parse_decimal(*fields[2], action.encoding) || !parse_decimal(*fields[3], length))
+    return std::nullopt;
+  if (modem < 0 || modem > 255 || length < 0) return std::nullopt;
+  std::optional<std::string_view> sender = take_record_field(rest);
+  if (!sender) return std::nullopt;
+  const size_t text_length = static_cast<size_t>(length);
+  if (text_length > rest.size() || rest.substr(text_length, kRecordFieldEnd.size()) != kRecordFieldEnd)
+    return std::nullopt;
+  action.message_id = static_cast<uint32_t>(id);
+  action.modem = static_cast<uint8_t>(modem);
+  action.sender = std::string(*sender);
+  action.text = std::string(rest.substr(0, text_length));
+  action.groups = std::string(rest.substr(text_length + kRecordFieldEnd.size()));
+  return action;
+}
+
+std::unique_ptr<BroadcastBuilder> make_broadcast_builder(const AddressBook& book) {
+  return std::make_unique<Builder>(book);
+}
+
+std::unique_ptr<BroadcastBuilder> make_broadcast_builder() {
+  return make_broadcast_builder(address_book());
+}
 
 }  // namespace zept::msgcore

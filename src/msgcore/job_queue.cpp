@@ -388,8 +388,8 @@ void JobQueue::dispatch_row(const QueuedRow& row, int to_lb) {
   }
 
   if (to_lb == 0) {
-    BroadcastJob job = services_.broadcasts.build_broadcast(row.file_path, row.from_sms, row.user,
-                                                            row.broadcast_priority, 0);
+    BroadcastJob job = services_.broadcasts.build_queued_broadcast(
+        row.file_path, row.from_sms, row.user, row.broadcast_priority, 0);
     if (job.job_path.empty() || !job.has_recipients) {
       services_.status.set_status(job.message_id, kStatusBroadcastError);
     } else {
@@ -401,9 +401,12 @@ void JobQueue::dispatch_row(const QueuedRow& row, int to_lb) {
       std::fprintf(stderr, "debug: %s: %d: %s: Job sent to mlink\n", __FILE_NAME__, __LINE__, __func__);
     }
   } else {
-    if (row.from_sms) services_.broadcasts.queue_sender_copy(row.file_path);
-    BroadcastJob job = services_.broadcasts.build_broadcast(row.file_path, row.from_sms, row.user,
-                                                            row.broadcast_priority, 1);
+    if (row.from_sms) {
+      std::string copy = services_.broadcasts.write_sender_copy(row.file_path);
+      if (!copy.empty()) queue_request("send-sms " + copy);
+    }
+    BroadcastJob job = services_.broadcasts.build_queued_broadcast(
+        row.file_path, row.from_sms, row.user, row.broadcast_priority, 1);
     if (job.job_path.empty()) {
       services_.outlets.to_spreader(with_nul("NOJOBS"));
       job_in_progress_ = true;

@@ -6,6 +6,7 @@
 #include "address_book_files.h"
 #include "cli_common_api.h"
 #include "csv.h"
+#include "interface_triggers.h"
 #include "modem_commands.h"
 #include "request_name.h"
 #include "system_log.h"
@@ -19,8 +20,8 @@ MsgcoreServer::MsgcoreServer(std::unique_ptr<Outlets> outlets_in)
       requests(make_send_request_expander()),
       broadcasts(make_broadcast_builder()),
       status(make_status_recorder()),
-      messages(make_message_processor()),
       queue(QueueServices{*outlets, *requests, *broadcasts, *status}),
+      messages(make_message_processor(ProcessorServices{queue, *broadcasts, *status})),
       transceiver(modem_enabled) {}
 
 bool MsgcoreServer::read_modem_status(int modem) {
@@ -33,7 +34,7 @@ bool MsgcoreServer::read_modem_status(int modem) {
 std::string MsgcoreServer::send_request(std::string_view command_view) {
   std::string command(command_view);
   if (command.starts_with("send-sms api2 ") || command.starts_with("send-sms api3 ")) {
-    requests->api_process_trigs(command);
+    api_process_trigs(command, InterfaceTriggerServices{*messages, queue, *outlets, *status});
     return "OK";
   }
   if (queue.job_in_progress()) return queue.queue_request(command);

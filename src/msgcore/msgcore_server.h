@@ -39,8 +39,8 @@ class MsgcoreServer {
   std::unique_ptr<SendRequestExpander> requests;
   std::unique_ptr<BroadcastBuilder> broadcasts;
   std::unique_ptr<StatusRecorder> status;
-  std::unique_ptr<MessageProcessor> messages;
   JobQueue queue;
+  std::unique_ptr<MessageProcessor> messages;
   Transceiver transceiver;
   GuiCommands commands;
 };

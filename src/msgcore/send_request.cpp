@@ -12,12 +12,14 @@
 #include "api_status.h"
 #include "datagram.h"
 #include "job_file.h"
+#include "outbox_handover.h"
 #include "outbox_record.h"
 #include "recipient_set.h"
 #include "request_file.h"
 #include "request_name.h"
 #include "shell.h"
 #include "system_log.h"
+#include "temp_files.h"
 #include "unique_fd.h"
 #include "unit_path.h"
 
@@ -32,71 +34,6 @@ std::string printable(std::string_view text) {
   for (char c : text.substr(0, 200))
     out += (c >= 0x20 && c < 0x7f) ? c : '?';
   return out;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
-// Reads at most `limit` bytes of the regular file at a host path, never
-// following a symbolic link and never waiting on a pipe.
-bool read_regular_file(const std::string &host_path, size_t limit,
-                       std::string &out, bool whole_only) {
-  UniqueFd fd(
-      open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid())
-    return false;
-  struct stat info;
-  if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-    return false;
-  if (whole_only && static_cast<size_t>(info.st_size) > limit)
-    return false;
-  out.assign(limit, '\0');
-  size_t got = 0;
-  while (got < limit) {
-    ssize_t n = ::read(fd.get(), out.data() + got, limit - got);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      return false;
-    if (n == 0)
-      break;
-    got += static_cast<size_t>(n);
-  }
-  out.resize(got);
-  return true;
-}
-
-// Creates a new file at a host path (never over an existing name or link).
-bool create_new_file(const std::string &host_path, std::string_view bytes) {
-  UniqueFd fd(open(host_path.c_str(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.valid())
-    return false;
-  if (!write_all(fd.get(), bytes)) {
-    unlink(host_path.c_str());
-    return false;
-  }
-  return true;
-}
-
-// A new temporary name under /var/tmp (the file is made, empty); "" on failure.
-std::string new_temporary_name(const char *stem) {
-  std::string pattern = unit_path(std::string("/var/tmp/") + stem + "XXXXXX");
-  int fd = mkstemp(pattern.data());
-  if (fd < 0)
-    return "";
-  close(fd);
-  return unit_path_of_host(pattern);
 }
 
 // The job file: the header, the text up to its first NUL, the numbers in
@@ -120,11 +57,9 @@ class RequestExpander : public SendRequestExpander {
 public:
   RequestExpander(const AddressBook &book, StatusRecorder &status)
       : book_(book), status_(status) {}
-  ~RequestExpander() override { discard_distribution(); }
 
   bool convert_request(const std::string &request_path) override;
   ExpandResult expand_request(const std::string &command, int to_lb) override;
-  void api_process_trigs(const std::string &command) override;
   void complete_distribution(int distribution_value) override;
   void discard_distribution() override;
 
@@ -132,12 +67,9 @@ private:
   void add_book_numbers(RecipientSet &set) const;
   void add_group_members(const ContactGroup &group, RecipientSet &set) const;
   bool add_name(std::string_view name, RecipientSet &set) const;
-  bool hand_to_outbox(const std::string &record_path);
 
   const AddressBook &book_;
   StatusRecorder &status_;
-  UniqueFd outbox_fd_;
-  std::string kept_record_; // waiting for the load balancer's answer
 };
 
 bool RequestExpander::convert_request(const std::string &request_path) {
@@ -374,63 +306,21 @@ ExpandResult RequestExpander::expand_request(const std::string &command,
   remove_request_file(request.path);
 
   if (!record_path.empty()) {
-    if (to_lb == 1) {
-      discard_distribution(); // an earlier record the balancer never answered
-                              // for
-      kept_record_ = record_path;
-    } else {
-      hand_to_outbox(record_path);
-    }
+    if (to_lb == 1)
+      outbox_handover().keep_for_balancer(record_path);
+    else
+      outbox_handover().hand_over(record_path);
   }
   result.job_path = job_path;
   return result;
 }
 
-bool RequestExpander::hand_to_outbox(const std::string &record_path) {
-  if (!outbox_fd_.valid())
-    outbox_fd_ = unbound_unix_datagram();
-  if (outbox_fd_.valid() && send_unix(outbox_fd_.get(), kOutboxAddSocket,
-                                      with_nul("add " + record_path)))
-    return true;
-  log_printf(LOG_WARNING, "outbox record %s not handed to the outbox; removed",
-             record_path.c_str());
-  unlink(unit_path(record_path).c_str());
-  return false;
-}
-
 void RequestExpander::complete_distribution(int distribution_value) {
-  if (kept_record_.empty())
-    return;
-  std::string record_path = std::move(kept_record_);
-  kept_record_.clear();
-  if (!set_outbox_record_handler(record_path, distribution_value)) {
-    log_printf(LOG_WARNING,
-               "kept outbox record %s cannot be completed; removed",
-               record_path.c_str());
-    unlink(unit_path(record_path).c_str());
-    return;
-  }
-  hand_to_outbox(record_path);
+  outbox_handover().complete_distribution(distribution_value);
 }
 
 void RequestExpander::discard_distribution() {
-  if (kept_record_.empty())
-    return;
-  unlink(unit_path(kept_record_).c_str());
-  kept_record_.clear();
-}
-
-// Interface trigger requests belong to the trigger actions; until they are
-// built the request is logged and its file removed.
-void RequestExpander::api_process_trigs(const std::string &command) {
-  std::string_view text(command);
-  size_t at = text.find("api");
-  std::string path = at == std::string_view::npos || at + 5 > text.size()
-                         ? ""
-                         : std::string(text.substr(at + 5));
-  log_printf(LOG_INFO, "interface trigger request not run: %s",
-             printable(path).c_str());
-  remove_request_file(path);
+  outbox_handover().discard_distribution();
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "outbox_handover.h"
+
 namespace zept::msgcore {
 
 class AddressBook;
@@ -17,7 +19,6 @@ class StatusRecorder;
 
 // Fixed files of the expansion (unit paths).
 inline constexpr const char* kRequestScratchFile = "/var/run/file_to_mlink";
-inline constexpr const char* kOutboxAddSocket = "/var/run/SQL_SMS";
 
 // What an expansion produced.
 struct ExpandResult {
@@ -35,9 +36,6 @@ class SendRequestExpander {
   // "send-sms api <path>"): for local sending (to_lb 0) or for the load
   // balancer (to_lb 1), which keeps the outbox record back.
   virtual ExpandResult expand_request(const std::string& command, int to_lb) = 0;
-  // "send-sms api2 <path>" and "send-sms api3 <path>": run the trigger the
-  // request's text names.
-  virtual void api_process_trigs(const std::string& command) = 0;
   // The load balancer's outcome for the last distributed job: write the
   // distribution value into the kept-back outbox record and hand it to the
   // outbox, or delete it.

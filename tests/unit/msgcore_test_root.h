@@ -70,7 +70,6 @@ class FakeExpander : public zept::msgcore::SendRequestExpander {
     zept::test::write_file(host(result.job_path), "job");
     return result;
   }
-  void api_process_trigs(const std::string& command) override { triggers.push_back(command); }
   void complete_distribution(int value) override { distributions.push_back(value); }
   void discard_distribution() override { distributions.push_back(-1); }
 
@@ -80,7 +79,6 @@ class FakeExpander : public zept::msgcore::SendRequestExpander {
     int to_lb;
   };
   std::vector<Expanded> expanded;
-  std::vector<std::string> triggers;
   std::vector<int> distributions;  // -1: discarded
   bool make_jobs = true;
   bool invalid_recipient = false;
@@ -102,9 +100,14 @@ class RecordingStatus : public zept::msgcore::StatusRecorder {
 
 class FakeBroadcasts : public zept::msgcore::BroadcastBuilder {
  public:
-  zept::msgcore::BroadcastJob build_broadcast(const std::string& record_path, bool from_sms,
-                                              const std::string& user, int priority,
-                                              int to_lb) override {
+  zept::msgcore::BroadcastJob build_broadcast(const zept::msgcore::BroadcastAction&,
+                                              const std::string&, int) override {
+    return {};
+  }
+  std::string write_pending_record(const zept::msgcore::BroadcastAction&) override { return ""; }
+  zept::msgcore::BroadcastJob build_queued_broadcast(const std::string& record_path, bool from_sms,
+                                                     const std::string& user, int priority,
+                                                     int to_lb) override {
     built.push_back({zept::test::read_file(host(record_path)), from_sms, user, priority, to_lb});
     zept::msgcore::BroadcastJob job;
     job.job_path = "/var/tmp/broadcast.job";
@@ -112,7 +115,10 @@ class FakeBroadcasts : public zept::msgcore::BroadcastBuilder {
     job.has_recipients = has_recipients;
     return job;
   }
-  void queue_sender_copy(const std::string&) override { ++sender_copies; }
+  std::string write_sender_copy(const std::string&) override {
+    ++sender_copies;
+    return "";
+  }
   struct Built {
     std::string content;
     bool from_sms;

@@ -1,0 +1,52 @@
+#include "outbox_handover.h"
+
+#include <unistd.h>
+
+#include "datagram.h"
+#include "outbox_record.h"
+#include "system_log.h"
+#include "unit_path.h"
+
+namespace zept::msgcore {
+
+bool OutboxHandover::hand_over(const std::string& record_path) {
+  if (!outbox_fd_.valid()) outbox_fd_ = unbound_unix_datagram();
+  if (outbox_fd_.valid() &&
+      send_unix(outbox_fd_.get(), kOutboxAddSocket, with_nul("add " + record_path)))
+    return true;
+  log_printf(LOG_WARNING, "outbox record %s not handed to the outbox; removed",
+             record_path.c_str());
+  unlink(unit_path(record_path).c_str());
+  return false;
+}
+
+void OutboxHandover::keep_for_balancer(std::string record_path) {
+  discard_distribution();
+  kept_record_ = std::move(record_path);
+}
+
+void OutboxHandover::complete_distribution(int distribution_value) {
+  if (kept_record_.empty()) return;
+  std::string record_path = std::move(kept_record_);
+  kept_record_.clear();
+  if (!set_outbox_record_handler(record_path, distribution_value)) {
+    log_printf(LOG_WARNING, "kept outbox record %s cannot be completed; removed",
+               record_path.c_str());
+    unlink(unit_path(record_path).c_str());
+    return;
+  }
+  hand_over(record_path);
+}
+
+void OutboxHandover::discard_distribution() {
+  if (kept_record_.empty()) return;
+  unlink(unit_path(kept_record_).c_str());
+  kept_record_.clear();
+}
+
+OutboxHandover& outbox_handover() {
+  static OutboxHandover handover;
+  return handover;
+}
+
+}  // namespace zept::msgcore

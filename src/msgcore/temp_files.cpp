@@ -1,0 +1,68 @@
+#include "temp_files.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "unique_fd.h"
+#include "unit_path.h"
+
+namespace zept::msgcore {
+namespace {
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string new_temporary_name(const char* stem) {
+  std::string pattern = unit_path(std::string("/var/tmp/") + stem + "XXXXXX");
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) return "";
+  close(fd);
+  return unit_path_of_host(pattern);
+}
+
+bool create_new_file(const std::string& host_path, std::string_view bytes) {
+  UniqueFd fd(open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) return false;
+  if (!write_all(fd.get(), bytes)) {
+    unlink(host_path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool read_regular_file(const std::string& host_path, size_t limit, std::string& out,
+                       bool whole_only) {
+  UniqueFd fd(open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return false;
+  struct stat info;
+  if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (whole_only && static_cast<size_t>(info.st_size) > limit) return false;
+  out.assign(limit, '\0');
+  size_t got = 0;
+  while (got < limit) {
+    ssize_t n = ::read(fd.get(), out.data() + got, limit - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  out.resize(got);
+  return true;
+}
+
+}  // namespace zept::msgcore
