@@ -1,0 +1,1 @@
+zept_unit_test(message_processor_test message_processor_test.cpp LIBS msgcore_lib)
