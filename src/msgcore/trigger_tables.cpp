@@ -335,22 +335,36 @@ std::optional<std::vector<std::string>> preconf_record_fields(std::vector<std::s
   return fields;
 }
 
+// A text that can stand as a field: no delimiter inside, and no end that
+// would run into the delimiter after it.
+bool usable_as_field(std::string_view text) {
+  return text.find(tr::kFieldEnd) == std::string_view::npos && !text.ends_with("^|");
+}
+
 }  // namespace
+
+std::string trigger_store_preconf(std::string_view encoding_field, std::string_view text,
+                                  std::string_view groups) {
+  if (!encoding_of(encoding_field) || text.empty() || groups.empty()) return "ERROR";
+  if (!usable_as_field(text) || !usable_as_field(groups)) return "ERROR";
+  std::optional<std::vector<std::string>> records = load_table(tr::kPreconfTable, true);
+  if (!records) return "ERROR";
+  if (other_has(*records, 1, text, std::string::npos))
+    return "ERROR:Pre Configured message already exists.";
+  if (records->size() >= tr::kMaxPreconfs) return "ERROR";
+  std::string record = tr::join_fields(
+      {std::string(encoding_field), std::string(text), std::string(groups)});
+  if (record.size() > kMaxRecordText) return "ERROR";
+  records->push_back(std::move(record));
+  return store_table(tr::kPreconfTable, *records);
+}
 
 std::string trigger_add_preconf(std::string_view fields) {
   std::optional<std::vector<std::string>> given = take_fields(fields, tr::kPreconfFields);
   if (!given) return "ERROR";
   std::optional<std::vector<std::string>> stored = preconf_record_fields(std::move(*given));
   if (!stored) return "ERROR";
-  std::optional<std::vector<std::string>> records = load_table(tr::kPreconfTable, true);
-  if (!records) return "ERROR";
-  if (other_has(*records, 1, (*stored)[1], std::string::npos))
-    return "ERROR:Pre Configured message already exists.";
-  if (records->size() >= tr::kMaxPreconfs) return "ERROR";
-  std::string record = tr::join_fields(*stored);
-  if (record.size() > kMaxRecordText) return "ERROR";
-  records->push_back(std::move(record));
-  return store_table(tr::kPreconfTable, *records);
+  return trigger_store_preconf((*stored)[0], (*stored)[1], (*stored)[2]);
 }
 
 std::string trigger_edit_preconf(std::string_view fields) {

@@ -42,6 +42,14 @@ std::string trigger_add_broadcast(std::string_view fields);
 std::string trigger_edit_broadcast(std::string_view fields);
 std::string trigger_delete_broadcast(std::string_view fields);
 std::string trigger_add_preconf(std::string_view fields);
+// Appends a preconfigured message whose text is already in its stored form
+// (no conversion): the duplicate rule (same text ignoring case) and the
+// limit of 100 records apply. "SUCCESS",
+// "ERROR:Pre Configured message already exists." or "ERROR" (a bad
+// encoding field, an empty text, a text or group list that cannot stand as
+// a field, a full table, a table that cannot be read or rewritten).
+std::string trigger_store_preconf(std::string_view encoding_field, std::string_view text,
+                                  std::string_view groups);
 std::string trigger_edit_preconf(std::string_view fields);
 std::string trigger_delete_preconf(std::string_view fields);
 std::string trigger_edit_action(std::string_view fields);

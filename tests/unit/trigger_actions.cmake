@@ -1,0 +1,1 @@
+zept_unit_test(trigger_actions_test trigger_actions_test.cpp LIBS msgcore_lib)
