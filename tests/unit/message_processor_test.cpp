@@ -359,6 +359,42 @@ TEST_F(MessageProcessorTest, HostileInputRunsNothingAndChangesNothing) {
   EXPECT_TRUE(status_.statuses.empty());
 }
 
+TEST_F(MessageProcessorTest, TheKeywordEndsAtTheFirstColonOrSemicolon) {
+  struct Case {
+    std::string text;
+    int code;
+    std::string name, number;
+  } cases[] = {
+      {"ADDENTRY:Dan;555", kActionAddEntry, "Dan", "555"},
+      {"addentry;Eve:666", kActionAddEntry, "Eve", "666"},
+      {"ADD:Fay", kActionAddEntry, "Fay", "+4917"},  // the sender's number
+      {"ADDENTRY", kActionAddEntry, "+4917", "+4917"},
+      {"ADDENTRY Gil", kActionNothing, "", ""},      // no separator: one keyword
+      {"ADDENTRYX:Hal;777", kActionNothing, "", ""},
+  };
+  for (const Case& c : cases) {
+    address_book().discard_all();
+    EXPECT_EQ(record("+4917", c.text).code, c.code) << c.text;
+    EXPECT_EQ(address_book().contact_count(), c.code == kActionNothing ? 0 : 1) << c.text;
+    if (c.code != kActionNothing) {
+      EXPECT_NE(address_book().find(c.name, c.number), nullptr) << c.text;
+    }
+  }
+  EXPECT_EQ(counter_at("/var/run/trig_stat", 4), 4u);
+}
+
+TEST_F(MessageProcessorTest, ActionTriggersWithAuthorisationTakeOnlyListedSenders) {
+  write_table(tr::kAuthorisedList, {{"Boss", "+49 171 000"}});
+  for (const std::string sender : {"+4918", "", "Boss", "0", "2", "3", "+49171001"}) {
+    EXPECT_EQ(record(sender, "DELGROUP:team").code, kActionNothing) << sender;
+    EXPECT_NE(address_book().groups().find("team"), nullptr) << sender;
+  }
+  EXPECT_EQ(record("+49171000", "DELGROUP:team").code, kActionDeleteGroup);
+  EXPECT_EQ(address_book().groups().find("team"), nullptr);
+  // The trigger's group lists lose the group too.
+  EXPECT_EQ(test::read_file(host(std::string(tr::kBroadcastTable))).find("team]|["), std::string::npos);
+}
+
 TEST_F(MessageProcessorTest, InterfaceOutcomesReachTheStatusRecords) {
   received("SMSGapi 31 0");
   received("SMSGapi 32 -1");
