@@ -1,6 +1,7 @@
 #include "startup_loaders.h"
 
 #include "address_book.h"
+#include "dialing_settings.h"
 
 namespace zept::msgcore {
 
@@ -9,7 +10,7 @@ namespace zept::msgcore {
 // loading marker, then loads the saved contacts and groups.
 void load_address_book_at_startup() { ab_startup_restore(); }
 
-// The dialing settings fill this in.
-void read_dialing_limit_at_startup() {}
+// The limit the transceivers are told until a GUI command changes it.
+void read_dialing_limit_at_startup() { dialing_limit() = read_dialing_limit(); }
 
 }  // namespace zept::msgcore

@@ -160,4 +160,23 @@ void Transceiver::start_if_enabled() {
   if (modem_enabled_ && child_ <= 0) spawn_mlink_for_modem(kFirstModemDevice);
 }
 
+bool Transceiver::start_after_enable(const std::string& device) {
+  if (!modem_enabled_ || child_ > 0) return false;
+  MlinkPidRecord record;
+  if (read_mlink_pid_record(kMlinkPidFile, 0, record) && record.dialout != 0) return false;
+  return spawn_mlink_for_modem(device);
+}
+
+bool Transceiver::stop_after_disable(pid_t record_pid) {
+  // Our own child is the transceiver on the line even before it wrote its
+  // record, and its pid may not fit the record's 16 bits.
+  pid_t target = child_ > 0 ? child_ : record_pid;
+  if (target <= 0) return false;
+  if (target != child_ && !is_transceiver_process(target)) {
+    log_printf(LOG_WARNING, "pid %d of the pid file is no transceiver: not signalled", static_cast<int>(target));
+    return false;
+  }
+  return kill(target, SIGTERM) == 0;
+}
+
 }  // namespace zept::msgcore

@@ -33,6 +33,15 @@ class Transceiver {
   // Starts the transceiver when the modem is enabled and none runs.
   void start_if_enabled();
 
+  // The GUI enabled the modem: starts the transceiver on `device` unless one
+  // runs already or the line is lent to a dial-out user (the release starts
+  // it then). True when it started one.
+  bool start_after_enable(const std::string& device);
+  // The GUI disabled the modem: SIGTERM, without waiting, to the transceiver
+  // we started, else to `record_pid` (from the pid file) when that names a
+  // transceiver. True when a signal was sent.
+  bool stop_after_disable(pid_t record_pid);
+
   pid_t child() const { return child_; }
   bool running() const { return child_ > 0; }
 

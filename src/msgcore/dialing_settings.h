@@ -1,0 +1,44 @@
+// The international dialing settings: whether international numbers may be
+// dialled and how many digits a destination may have. msgcore keeps the
+// dialing limit it last told the transceivers; the file keeps the settings
+// for the pages and for the transceivers' own start.
+//
+//   /var/config/international_dialing:
+//     int-dialing=enable | int-dialing=disable
+//     max-digits=<n>        (0: no limit)
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zept::msgcore {
+
+inline constexpr const char* kInternationalDialingFile = "/var/config/international_dialing";
+// Where a rewrite of the settings is prepared before it replaces the file.
+inline constexpr const char* kDialingTempTemplate = "/var/tmp/temp_file_test-XXXXXX";
+
+// The dialing limit msgcore holds (0: no limit).
+int& dialing_limit();
+
+// The limit a start reads from the file (a unit path): 0 once a line holds
+// "int-dialing=disable", else the number of the first line holding
+// "max-digits"; 0 for a missing file.
+int read_dialing_limit(std::string_view path = kInternationalDialingFile);
+
+// "get-sms international-dialing" with the field "dialing" or "max-digits".
+// The value goes to the status text ("checked" or "" for "dialing", the
+// number for "max-digits"); reading "dialing" while it is not enabled sets
+// the limit to 0. "SUCCESS", or "ERROR" for another field.
+std::string get_international_dialing(std::string_view fields);
+
+// "add-sms international-dialing" with "dialing^|^enable|disable^|^" or
+// "max-digits^|^<n>^|^": rewrites the file and the limit. The new limit when
+// the file was rewritten; nothing for a missing file, a file that cannot be
+// rewritten, or fields that are not one of the two forms.
+std::optional<int> change_international_dialing(std::string_view fields);
+
+// The text that tells a transceiver the limit.
+std::string dialing_limit_command(int limit);
+
+}  // namespace zept::msgcore
