@@ -82,14 +82,14 @@ std::optional<std::string> parameter_text(const ActionParameters& p, std::string
 // "-", "(", ")", blank, ".", ",". None when no digit is left (nothing to
 // dial).
 std::optional<std::string> cleaned_number(std::string_view number) {
+  constexpr std::string_view kKept = "-() .,";
   std::string out;
   bool digit = false;
   for (size_t i = 0; i < number.size(); ++i) {
     char c = number[i];
     bool is_digit = c >= '0' && c <= '9';
     digit = digit || is_digit;
-    if (is_digit || (c == '+' && i == 0) || std::string_view("-() .,").find(c) != std::string_view::npos)
-      out += c;
+    if (is_digit || (c == '+' && i == 0) || kKept.find(c) != std::string_view::npos) out += c;
   }
   if (!digit) return std::nullopt;
   return cut(out);
@@ -101,14 +101,20 @@ bool name_acceptable(std::string_view name) {
   return !name.empty() && name.find_first_of("<>;\r\n") == std::string_view::npos;
 }
 
+// The sender as the default of a missing name or number; none for an
+// interface request, whose sender "0" is no number of anyone.
+std::optional<std::string> sender_text(const ActionParameters& p) {
+  if (p.sender.empty() || p.sender == "0") return std::nullopt;
+  return cut(p.sender);
+}
+
 // "name<sep>number": 1; "<sep>number" or nothing (the sender): 9; "name": 10.
 TriggerAction build_delete_entry(const ActionParameters& p,
                                  const std::vector<std::string_view>& parts) {
   TriggerAction action;
   bool name_given = !parts[0].empty();
   if (parts.size() == 1) {
-    std::optional<std::string> text = name_given ? parameter_text(p, parts[0])
-                                                 : std::optional<std::string>(cut(p.sender));
+    std::optional<std::string> text = name_given ? parameter_text(p, parts[0]) : sender_text(p);
     if (!text || text->empty()) return nothing_to_do();
     action.code = name_given ? kActionDeleteName : kActionDeleteNumber;
     (name_given ? action.name : action.number) = std::move(*text);
@@ -132,19 +138,13 @@ TriggerAction build_delete_entry(const ActionParameters& p,
 // "name<sep>number".
 TriggerAction build_add_entry(const ActionParameters& p,
                               const std::vector<std::string_view>& parts) {
-  std::optional<std::string> name, number;
-  if (parts.size() == 1 && parts[0].empty()) {
-    name = cut(p.sender);
-    number = cleaned_number(p.sender);
-  } else {
-    name = parameter_text(p, parts[0]);
-    if (parts.size() > 1 && !parts[1].empty()) {
-      if (std::optional<std::string> given = parameter_text(p, parts[1]))
-        number = cleaned_number(*given);
-    } else {
-      number = cleaned_number(p.sender);
-    }
-  }
+  std::optional<std::string> sender = sender_text(p);
+  bool nothing_given = parts.size() == 1 && parts[0].empty();
+  std::optional<std::string> name = nothing_given ? sender : parameter_text(p, parts[0]);
+  std::optional<std::string> given_number =
+      parts.size() > 1 && !parts[1].empty() ? parameter_text(p, parts[1]) : sender;
+  std::optional<std::string> number =
+      given_number ? cleaned_number(*given_number) : std::nullopt;
   if (!name || !name_acceptable(*name) || !number) return nothing_to_do();
   TriggerAction action;
   action.code = kActionAddEntry;

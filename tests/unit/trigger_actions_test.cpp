@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Parameters, BuildAction, ::testing::Values(
   BuildCase{"del_separator_alone", kActionDeleteEntry, ":", false, "1", kActionNothing},
   BuildCase{"del_name_and_empty_number", kActionDeleteEntry, "John:", false, "1", kActionNothing},
   BuildCase{"del_nothing_no_sender", kActionDeleteEntry, "", false, "", kActionNothing},
+  BuildCase{"del_nothing_interface_request", kActionDeleteEntry, "", false, "0", kActionNothing},
+  BuildCase{"del_interface_request_by_number", kActionDeleteEntry, ":0", false, "0", kActionDeleteNumber, "", "0"},
   BuildCase{"del_numbers_not_cleaned", kActionDeleteEntry, "Ann:55-x", false, "1", kActionDeleteEntry, "Ann", "55-x"},
   BuildCase{"del_long_name_cut", kActionDeleteEntry, k60Letters, false, "1", kActionDeleteName, std::string(49, 'n')},
   // ADDENTRY
@@ -87,6 +89,9 @@ INSTANTIATE_TEST_SUITE_P(Parameters, BuildAction, ::testing::Values(
   BuildCase{"add_number_cleaned", kActionAddEntry, "John:+1 (555) 12-34.5,6x/#", false, "1", kActionAddEntry, "John", "+1 (555) 12-34.5,6"},
   BuildCase{"add_inner_plus_dropped", kActionAddEntry, "John:5+55", false, "1", kActionAddEntry, "John", "555"},
   BuildCase{"add_alphanumeric_sender", kActionAddEntry, "", false, "Vodafone", kActionNothing},
+  BuildCase{"add_nothing_interface_request", kActionAddEntry, "", false, "0", kActionNothing},
+  BuildCase{"add_name_only_interface_request", kActionAddEntry, "John", false, "0", kActionNothing},
+  BuildCase{"add_interface_request_with_number", kActionAddEntry, "John:555", false, "0", kActionAddEntry, "John", "555"},
   BuildCase{"add_number_without_digit", kActionAddEntry, "John:abc", false, "1", kActionNothing},
   BuildCase{"add_number_only_punctuation", kActionAddEntry, "John:- ()", false, "1", kActionNothing},
   BuildCase{"add_name_lt", kActionAddEntry, "Jo<hn:555", false, "1", kActionNothing},
