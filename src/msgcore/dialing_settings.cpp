@@ -128,7 +128,8 @@ std::optional<int> change_international_dialing(std::string_view fields) {
 
   std::optional<std::vector<std::string>> lines = read_lines(kInternationalDialingFile);
   if (!lines) {
-    log_printf(LOG_ERR, "international dialing: cannot read %s", unit_path(kInternationalDialingFile).c_str());
+    log_printf(LOG_ERR, "international dialing: cannot read %s",
+               unit_path(kInternationalDialingFile).c_str());
     return std::nullopt;
   }
   std::string_view changed_key = field == "dialing" ? kDialingKey : kMaxDigitsKey;

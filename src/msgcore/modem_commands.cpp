@@ -47,15 +47,18 @@ std::string last_word(std::string_view& fields) {
 std::string_view reset_argument(std::string_view command) {
   size_t blank = command.find(' ');
   std::string_view rest = blank == std::string_view::npos ? std::string_view() : command.substr(blank + 1);
-  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r' || rest.back() == '\n')) rest.remove_suffix(1);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r' || rest.back() == '\n'))
+    rest.remove_suffix(1);
   if (rest.ends_with("^|^")) rest.remove_suffix(3);
   return rest;
 }
 
-std::string add_international_dialing(MsgcoreServer& server, const ModemLinks& links, std::string_view fields) {
+std::string add_international_dialing(MsgcoreServer& server, const ModemLinks& links,
+                                      std::string_view fields) {
   std::optional<int> limit = change_international_dialing(fields);
   if (!limit) return "ERROR";
-  for (int modem = 1; modem <= server.modem_count; ++modem) links.to_mlink(dialing_limit_command(*limit), modem);
+  for (int modem = 1; modem <= server.modem_count; ++modem)
+    links.to_mlink(dialing_limit_command(*limit), modem);
   return "SUCCESS";
 }
 
@@ -130,11 +133,13 @@ void register_modem_commands(MsgcoreServer& server, ModemLinks links_in) {
   commands.add_row("add-sms", "international-dialing", [&server, links](std::string_view fields) {
     return add_international_dialing(server, *links, fields);
   });
-  commands.add_row("add-sms", "modem", [links](std::string_view fields) { return add_modem(*links, fields); });
+  commands.add_row("add-sms", "modem",
+                   [links](std::string_view fields) { return add_modem(*links, fields); });
   commands.add_row("add-sms", "cell_modem_status", [&server, links](std::string_view fields) {
     return add_cell_modem_status(server, *links, fields);
   });
-  commands.add_word("sms-modem-reset", [links](std::string_view command) { return modem_reset(*links, command); });
+  commands.add_word("sms-modem-reset",
+                    [links](std::string_view command) { return modem_reset(*links, command); });
   commands.add_row("set-sms-http", "set-sms-timer",
                    [links](std::string_view fields) { return set_sms_timer(fields, links->push); });
   commands.add_row("set-sms-http", "set-sms-status",

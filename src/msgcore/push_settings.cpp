@@ -41,8 +41,8 @@ bool write_all(int fd, std::string_view content) {
 // Writes `content` to a fresh file from the host template and renames it
 // over `host_target`. 0 when done, else the errno of the step that failed
 // (the temporary file is removed then).
-int write_and_rename(std::string host_template, const std::string& host_target,
-                     std::string_view content, mode_t mode) {
+int write_and_rename(std::string host_template, const std::string& host_target, std::string_view content,
+                     mode_t mode) {
   int fd = mkostemp(host_template.data(), O_CLOEXEC);
   if (fd < 0) return errno;
   int error = 0;

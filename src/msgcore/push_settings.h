@@ -21,8 +21,7 @@ inline constexpr const char* kServerKeyTempTemplate = "/tmp/msgcore-write-XXXXXX
 // system the temporary file is made beside the target instead. The file
 // keeps its permissions (a new one gets 0644). False when it failed; the
 // target is then unchanged.
-bool replace_settings_file(std::string_view target, std::string_view content,
-                           std::string_view temp_template);
+bool replace_settings_file(std::string_view target, std::string_view content, std::string_view temp_template);
 
 // The server's key writer: in the key=value file at unit path `path` the
 // first line beginning with "<key>=" becomes "<key>=<value>", or that line is

@@ -173,7 +173,8 @@ bool Transceiver::stop_after_disable(pid_t record_pid) {
   pid_t target = child_ > 0 ? child_ : record_pid;
   if (target <= 0) return false;
   if (target != child_ && !is_transceiver_process(target)) {
-    log_printf(LOG_WARNING, "pid %d of the pid file is no transceiver: not signalled", static_cast<int>(target));
+    log_printf(LOG_WARNING, "pid %d of the pid file is no transceiver: not signalled",
+               static_cast<int>(target));
     return false;
   }
   return kill(target, SIGTERM) == 0;

@@ -106,11 +106,13 @@ TEST_F(ModemCommandsSystemTest, DialingLimitSignalStrengthAndResetReachTheTransc
 
   EXPECT_EQ(gui("add-sms international-dialing max-digits^|^12^|^"), "SUCCESS");
   EXPECT_TRUE(transceiver_got("cmd set_international_num_dial 12")) << mlink_log();
-  EXPECT_EQ(test::read_file(root_ / "/var/config/international_dialing"), "int-dialing=enable\nmax-digits=12\n");
+  EXPECT_EQ(test::read_file(root_ / "/var/config/international_dialing"),
+            "int-dialing=enable\nmax-digits=12\n");
 
   EXPECT_EQ(gui("add-sms international-dialing dialing^|^disable^|^"), "SUCCESS");
   EXPECT_TRUE(transceiver_got("cmd set_international_num_dial 0")) << mlink_log();
-  EXPECT_EQ(test::read_file(root_ / "/var/config/international_dialing"), "int-dialing=disable\nmax-digits=0\n");
+  EXPECT_EQ(test::read_file(root_ / "/var/config/international_dialing"),
+            "int-dialing=disable\nmax-digits=0\n");
 
   EXPECT_EQ(gui("add-sms modem x AT+CSQ 1"), "SUCCESS");
   EXPECT_EQ(cfgd.next(), std::string("set signal_strength_cmd 1 AT+CSQ") + '\0');
@@ -174,14 +176,16 @@ TEST_F(ModemCommandsSystemTest, PushDeliveryIsSwitchedOnAndOffWithTheInboxAndThe
   EXPECT_EQ(gui("set-sms-http set-sms-status enable "), "SUCCESS");
   EXPECT_EQ(gui("set-sms-http set-sms-timer 45 "), "SUCCESS");
   EXPECT_EQ(push_client.next(), std::string("set-sms-timer  45^|^") + '\0');
-  EXPECT_EQ(test::read_file(root_ / "/var/config/http_server_conf"), "status=enable\nprotocol=http\ntimeout=45\n");
+  EXPECT_EQ(test::read_file(root_ / "/var/config/http_server_conf"),
+            "status=enable\nprotocol=http\ntimeout=45\n");
   EXPECT_EQ(running("pushpost"), 1);
 
   EXPECT_EQ(gui("set-sms-http set-sms-status disable "), "SUCCESS");
   EXPECT_EQ(inbox.next(), encode_int_pair(4, 0));
   ASSERT_TRUE(test::wait_until([&] { return pushpost_log() == "start\nstop\n"; })) << pushpost_log();
   EXPECT_TRUE(test::wait_until([&] { return running("pushpost") == 0; }));
-  EXPECT_EQ(test::read_file(root_ / "/var/config/http_server_conf"), "status=disable\nprotocol=http\ntimeout=45\n");
+  EXPECT_EQ(test::read_file(root_ / "/var/config/http_server_conf"),
+            "status=disable\nprotocol=http\ntimeout=45\n");
   EXPECT_TRUE(fs::is_empty(root_ / "/tmp")) << "no temporary file stays behind";
 }
 

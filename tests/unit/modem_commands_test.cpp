@@ -158,9 +158,9 @@ TEST_F(ModemCommandsTest, DialingRewriteKeepsOtherLinesAndAddsAMissingKey) {
 
 TEST_F(ModemCommandsTest, DialingChangesThatAreRefusedTouchNothing) {
   const std::string content = "int-dialing=enable\nmax-digits=4\n";
-  for (const char* fields : {"max-digits^|^12a^|^", "max-digits^|^-1^|^", "max-digits^|^^|^",
-                             "max-digits^|^99999999999^|^", "max-digits^|^12", "dialing^|^maybe^|^",
-                             "digits^|^4^|^", "", "dialing"}) {
+  for (const char* fields :
+       {"max-digits^|^12a^|^", "max-digits^|^-1^|^", "max-digits^|^^|^", "max-digits^|^99999999999^|^",
+        "max-digits^|^12", "dialing^|^maybe^|^", "digits^|^4^|^", "", "dialing"}) {
     write(kDialing, content);
     dialing_limit() = 4;
     EXPECT_EQ(run(std::string("add-sms international-dialing ") + fields), "ERROR") << fields;
@@ -207,13 +207,14 @@ TEST_F(ModemCommandsTest, EveryModemOfTheUnitIsToldTheLimit) {
 TEST_F(ModemCommandsTest, SignalStrengthCommandGoesToCfgdThenToTheModem) {
   EXPECT_EQ(run("add-sms modem x AT+CSQ=1 1"), "SUCCESS");
   EXPECT_EQ(run("add-sms modem x at+csq 8 "), "SUCCESS");
-  EXPECT_EQ(cfgd_, (std::vector<std::string>{"set signal_strength_cmd 1 AT+CSQ=1", "set signal_strength_cmd 8 at+csq"}));
+  EXPECT_EQ(cfgd_, (std::vector<std::string>{"set signal_strength_cmd 1 AT+CSQ=1",
+                                             "set signal_strength_cmd 8 at+csq"}));
   EXPECT_EQ(mlink_, (Sends{{1, "cmd signal_strength_cmd AT+CSQ=1"}, {8, "cmd signal_strength_cmd at+csq"}}));
 }
 
 TEST_F(ModemCommandsTest, SignalStrengthCommandWithAMissingOrBadWordSendsNothing) {
-  for (const char* fields : {"x AT+CSQ", "x AT+CSQ ", "x AT+CSQ 0", "x AT+CSQ 9", "x AT+CSQ one", "x",
-                             "", "x AT+C\nSQ 1"}) {
+  for (const char* fields :
+       {"x AT+CSQ", "x AT+CSQ ", "x AT+CSQ 0", "x AT+CSQ 9", "x AT+CSQ one", "x", "", "x AT+C\nSQ 1"}) {
     EXPECT_EQ(run(std::string("add-sms modem ") + fields), "ERROR") << fields;
   }
   EXPECT_TRUE(cfgd_.empty());
@@ -273,7 +274,8 @@ TEST_F(ModemCommandsTest, DisablingLeavesAProgramOfAStaleRecordAlone) {
 
 TEST_F(ModemCommandsTest, ModemStatusErrors) {
   server_->modem_enabled = true;
-  for (const char* fields : {"2 enable^|^", "0 disable^|^", "x enable^|^", "1 enable", "1 maybe^|^", "1", ""}) {
+  for (const char* fields :
+       {"2 enable^|^", "0 disable^|^", "x enable^|^", "1 enable", "1 maybe^|^", "1", ""}) {
     EXPECT_EQ(run(std::string("add-sms cell_modem_status ") + fields), "ERROR") << fields;
   }
   EXPECT_TRUE(cfgd_.empty());
@@ -310,7 +312,8 @@ TEST_F(ModemEnableTest, EnablingStartsOneTransceiverOnTtyS0) {
   EXPECT_EQ(run("add-sms cell_modem_status 1 enable^|^"), "checked");
   usleep(100000);
   EXPECT_EQ(starts(), "/dev/ttyS0\n") << "never a second transceiver";
-  EXPECT_EQ(cfgd_, (std::vector<std::string>{"set cell_modem_status 1 enable", "set cell_modem_status 1 enable"}));
+  EXPECT_EQ(cfgd_,
+            (std::vector<std::string>{"set cell_modem_status 1 enable", "set cell_modem_status 1 enable"}));
 }
 
 TEST_F(ModemEnableTest, ADisabledModemIsNotRestartedUntilEnabledAgain) {
@@ -380,7 +383,8 @@ TEST_F(ModemCommandsTest, ATemporaryDirectoryOnAnotherFileSystemIsNotInTheWay) {
   // A temporary directory on the shared-memory file system.
   std::string other = "/dev/shm/zept-modemcmds-" + std::to_string(getpid());
   fs::create_directories(other);
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   stat(other.c_str(), &a);
   stat(host("/var/config").c_str(), &b);
   if (a.st_dev == b.st_dev) {
