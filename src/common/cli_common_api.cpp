@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fd_io.h"
 #include "shell.h"
 #include "unit_path.h"
 
@@ -48,19 +49,6 @@ std::string join_lines(const std::vector<Line>& lines) {
 void append_line(std::vector<Line>& lines, std::string text) {
   if (!lines.empty()) lines.back().newline = true;
   lines.push_back(Line{std::move(text), true});
-}
-
-bool write_all(int fd, const std::string& content) {
-  size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Writes `content` to a fresh temporary file made from `name_template` (a

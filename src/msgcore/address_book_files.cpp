@@ -7,26 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "fd_io.h"
 #include "unit_path.h"
 
 namespace zept::msgcore {
-
-namespace {
-
-bool write_all(int fd, std::string_view content) {
-  size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::string> read_unit_file(std::string_view path) {
   int fd = ::open(unit_path(path).c_str(), O_RDONLY | O_CLOEXEC);

@@ -7,26 +7,11 @@
 
 #include <cerrno>
 
+#include "fd_io.h"
 #include "unique_fd.h"
 #include "unit_path.h"
 
 namespace zept::msgcore {
-namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string new_temporary_name(const char* stem) {
   std::string pattern = unit_path(std::string("/var/tmp/") + stem + "XXXXXX");
   int fd = mkstemp(pattern.data());
