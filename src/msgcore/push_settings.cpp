@@ -13,6 +13,7 @@
 #include "big_endian.h"
 #include "cli_common_api.h"
 #include "datagram.h"
+#include "fd_io.h"
 #include "inbox_handover.h"
 #include "shell.h"
 #include "system_log.h"
@@ -25,18 +26,6 @@ namespace {
 constexpr mode_t kNewFileMode = 0644;
 constexpr double kPushClientStartPause = 2.0;
 constexpr int32_t kInboxPushSwitch = 4;
-
-bool write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t written = write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    content.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 
 // Writes `content` to a fresh file from the host template and renames it
 // over `host_target`. 0 when done, else the errno of the step that failed
