@@ -230,10 +230,10 @@ TEST_F(AbWiringTest, BadInputGetsAClearReplyAndChangesNothing) {
       // The trigger rows answer from their tables.
       {"get-sms trigger sms^|^", "/var/config/trigger_broadcast"},
       {"get-sms total-entries trigger^|^sms^|^", "0"},
-      // Rows that belong to other parts of the server are not there yet.
+      // The server's other rows refuse what they cannot read.
       {"get-sms total-entries ", "ERROR"},
-      {"sms-modem-reset 1", "ERROR"},
-      {"set-sms-http set-sms-timer 30 ", "ERROR"},
+      {"sms-modem-reset one", "ERROR"},
+      {"set-sms-http set-sms-nothing 30 ", "ERROR"},
       // Missing, empty, overlong fields and the delimiter inside one.
       {"add-sms phone_book Dan^|^0180^|^", "Invalid String to Parse"},
       {"add-sms phone_book ^|^0180^|^^|^", "ERROR:Name and number must not be empty"},
