@@ -3,6 +3,7 @@
 #include "datagram.h"
 #include "unique_fd.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -230,6 +231,37 @@ UnitRoot::UnitRoot() {
   RunResult made = run({source_dir() + "/scripts/mkroot", dir_.path()},
                        {{"ZEPT_BIN_DIR", bin_dir()}});
   if (made.status != 0) throw std::runtime_error("mkroot failed: " + made.err);
+}
+
+int running_processes(const std::string& name) {
+  int count = 0;
+  DIR* proc = opendir("/proc");
+  if (!proc) return -1;
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
+    if (line.substr(open + 1, close - open - 1) == name && line[close + 2] != 'Z') ++count;
+  }
+  closedir(proc);
+  return count;
+}
+
+Process start_modemsim(const UnitRoot& root, double time_scale) {
+  Process simulator({root / "/bin/modemsim", "--instant", "--link", root / "/dev/ttyS0", "--control",
+                     root / "/var/run/modemsim.ctl", "--log", root / "/var/log/modemsim.log"},
+                    root.env(time_scale), root / "/var/log/modemsim");
+  wait_until([&] { return path_exists(root / "/var/run/modemsim.ctl"); }, std::chrono::seconds(10));
+  return simulator;
+}
+
+std::string modemsim_log_tail(const UnitRoot& root, size_t bytes) {
+  std::string log = read_file(root / "/var/log/modemsim.log");
+  if (log.size() > bytes) log = log.substr(log.size() - bytes);
+  return "modemsim traffic (end):\n" + log;
 }
 
 std::map<std::string, std::string> UnitRoot::env(double time_scale) const {

@@ -90,6 +90,9 @@ std::optional<std::string> gui_command(const std::string& command, double wait_s
 // up to its final "OK..." or "ERROR..." line; "" when it cannot connect.
 std::string modemsim_control(const std::string& socket_path, const std::string& line);
 
+// Running (not zombie) processes of this name in this sandbox.
+int running_processes(const std::string& name);
+
 // A unit root made by scripts/mkroot in a temporary directory.
 class UnitRoot {
  public:
@@ -103,6 +106,13 @@ class UnitRoot {
  private:
   TempDir dir_;
 };
+
+// The simulated modem of a unit root on <root>/dev/ttyS0 (instant answers),
+// with its control socket <root>/var/run/modemsim.ctl (waited for) and its
+// traffic in <root>/var/log/modemsim.log.
+Process start_modemsim(const UnitRoot& root, double time_scale);
+// The end of that traffic log, for failure messages.
+std::string modemsim_log_tail(const UnitRoot& root, size_t bytes = 3000);
 
 // Binds <root>/dev/log and collects the lines programs log there.
 class LogSink {

@@ -39,11 +39,7 @@ class InboxEndToEnd : public ::testing::Test {
                            root.env(kScale));
   }
 
-  std::string diagnostics() {
-    std::string log = read_file(root / "/var/log/modemsim.log");
-    if (log.size() > 3000) log = log.substr(log.size() - 3000);
-    return "modemsim traffic (end):\n" + log;
-  }
+  std::string diagnostics() { return zept::test::modemsim_log_tail(root); }
 
   zept::test::UnitRoot root;
   zept::test::Process simulator;
@@ -52,11 +48,8 @@ class InboxEndToEnd : public ::testing::Test {
 };
 
 TEST_F(InboxEndToEnd, DirectStoredAndSweptMessagesReachTheInboxOnceAndArePolled) {
-  simulator = zept::test::Process({root / "/bin/modemsim", "--instant", "--link", root / "/dev/ttyS0",
-                                   "--control", root / "/var/run/modemsim.ctl", "--log",
-                                   root / "/var/log/modemsim.log"},
-                                  root.env(kScale));
-  ASSERT_TRUE(wait_until([&] { return path_exists(root / "/var/run/modemsim.ctl"); }, 10s));
+  simulator = zept::test::start_modemsim(root, kScale);
+  ASSERT_TRUE(path_exists(root / "/var/run/modemsim.ctl"));
   // Waiting in the modem before the transceiver starts: found by the sweep.
   ASSERT_NE(control("inject +447700900001 route=store -- swept message").find("OK"), std::string::npos);
 

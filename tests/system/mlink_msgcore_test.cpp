@@ -42,11 +42,8 @@ std::string own_lines(const std::string& text) {
 class MlinkWithMsgcore : public ::testing::Test {
  protected:
   void SetUp() override {
-    simulator = zept::test::Process({root / "/bin/modemsim", "--instant", "--link", root / "/dev/ttyS0",
-                                     "--control", root / "/var/run/modemsim.ctl", "--log",
-                                     root / "/var/log/modemsim.log"},
-                                    root.env(kScale), root / "/var/log/modemsim");
-    ASSERT_TRUE(wait_until([&] { return path_exists(root / "/var/run/modemsim.ctl"); }, 10s));
+    simulator = zept::test::start_modemsim(root, kScale);
+    ASSERT_TRUE(path_exists(root / "/var/run/modemsim.ctl"));
     msgcore = zept::test::Process({root / "/bin/msgcore"}, root.env(kScale), root / "/var/log/msgcore");
   }
   void TearDown() override {

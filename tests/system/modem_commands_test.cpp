@@ -23,22 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Processes of that name in this sandbox that still run.
-int running(const std::string& name) {
-  int count = 0;
-  DIR* proc = opendir("/proc");
-  if (!proc) return -1;
-  while (dirent* entry = readdir(proc)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
-    if (line.substr(open + 1, close - open - 1) == name && line[close + 2] != 'Z') ++count;
-  }
-  closedir(proc);
-  return count;
-}
+int running(const std::string& name) { return zept::test::running_processes(name); }
 
 // True once some socket of this sandbox is bound to the UDP port.
 bool udp_port_bound(uint16_t port) {

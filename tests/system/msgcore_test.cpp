@@ -30,22 +30,7 @@ using test::kill_mlinks;
 
 
 // Running (not zombie) processes named "mlink" in this sandbox.
-int running_mlinks() {
-  int count = 0;
-  DIR* proc = opendir("/proc");
-  if (!proc) return -1;
-  while (dirent* entry = readdir(proc)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
-    if (line.substr(open + 1, close - open - 1) == "mlink" && line[close + 2] != 'Z') ++count;
-  }
-  closedir(proc);
-  return count;
-}
+int running_mlinks() { return test::running_processes("mlink"); }
 
 std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
   std::vector<std::string> out;

@@ -35,13 +35,8 @@ protected:
       status += zept::msgcore::encode_status_record(record);
     }
     write_file(root / zept::msgcore::kStatusFile, status);
-    simulator = zept::test::Process(
-        {root / "/bin/modemsim", "--instant", "--link", root / "/dev/ttyS0",
-         "--control", root / "/var/run/modemsim.ctl", "--log",
-         root / "/var/log/modemsim.log"},
-        root.env(kScale), root / "/var/log/modemsim");
-    ASSERT_TRUE(wait_until(
-        [&] { return path_exists(root / "/var/run/modemsim.ctl"); }, 10s));
+    simulator = zept::test::start_modemsim(root, kScale);
+    ASSERT_TRUE(path_exists(root / "/var/run/modemsim.ctl"));
     txvault = zept::test::Process({root / "/bin/txvault"}, root.env(kScale),
                                   root / "/var/log/txvault");
     ASSERT_TRUE(wait_until(

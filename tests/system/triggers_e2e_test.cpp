@@ -39,11 +39,8 @@ class TriggersEndToEnd : public ::testing::Test {
     write_file(root / std::string(tr::kAuthorisedList), table({{"Boss", "+4917000001"}}));
     write_file(root / std::string(tr::kBroadcastTable),
                table({{"enc=0", "3", "MEET", "Meeting at 5", "team]|[night]|[", "NO", ""}}));
-    simulator = zept::test::Process({root / "/bin/modemsim", "--instant", "--link", root / "/dev/ttyS0",
-                                     "--control", root / "/var/run/modemsim.ctl", "--log",
-                                     root / "/var/log/modemsim.log"},
-                                    root.env(kScale), root / "/var/log/modemsim");
-    ASSERT_TRUE(wait_until([&] { return path_exists(root / "/var/run/modemsim.ctl"); }, 10s));
+    simulator = zept::test::start_modemsim(root, kScale);
+    ASSERT_TRUE(path_exists(root / "/var/run/modemsim.ctl"));
     msgcore = zept::test::Process({root / "/bin/msgcore"}, root.env(kScale), root / "/var/log/msgcore");
     ASSERT_TRUE(wait_until([&] {
       zept::MlinkPidRecord record;
@@ -91,11 +88,7 @@ class TriggersEndToEnd : public ::testing::Test {
     std::optional<std::string> reply = gui("get-sms phone_number " + number + "^|^");
     return reply && *reply == "/var/run/RESPONSE_FILE";
   }
-  std::string diagnostics() {
-    std::string log = read_file(root / "/var/log/modemsim.log");
-    if (log.size() > 3000) log = log.substr(log.size() - 3000);
-    return "modemsim traffic (end):\n" + log;
-  }
+  std::string diagnostics() { return zept::test::modemsim_log_tail(root); }
 
   zept::test::UnitRoot root;
   zept::test::Process simulator;
