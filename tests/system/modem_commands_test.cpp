@@ -3,7 +3,6 @@
 // UDP 32000, a stand-in inbox socket and a stand-in push client.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <filesystem>

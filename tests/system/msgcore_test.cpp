@@ -3,7 +3,6 @@
 // GUI port framing, the job queue across restarts and bad input.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
