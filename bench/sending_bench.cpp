@@ -1,6 +1,7 @@
 // Expansion of a request into its job file: a GROUP of 20,000 members and
-// "__ALL__" over 20,000 contacts, against building a std::set of the same
-// numbers and writing the same sorted records in the same run.
+// "__ALL__" over 20,000 contacts, and a broadcast trigger to a group of
+// 20,000, against building a std::set of the same numbers and writing the
+// same sorted records in the same run.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 
 #include "address_book.h"
 #include "api_status.h"
+#include "broadcast_jobs.h"
 #include "datagram.h"
 #include "job_file.h"
 #include "request_file.h"
@@ -147,9 +149,34 @@ void BM_expand_all_20000_baseline(benchmark::State &state) {
   write_from_set(state);
 }
 
+// A received broadcast trigger: the sender first, then the group's members.
+void BM_broadcast_group_20000(benchmark::State &state) {
+  Fixture &f = fixture();
+  std::unique_ptr<BroadcastBuilder> builder = make_broadcast_builder(f.book);
+  BroadcastAction action;
+  action.priority = 2;
+  action.text = "Meet at 10";
+  action.sender = "+4917000000";
+  action.groups = "everyone]|[";
+  for (auto _ : state) {
+    BroadcastJob job = builder->build_broadcast(action, "admin", 0);
+    state.PauseTiming();
+    if (job.job_path.empty())
+      state.SkipWithError("no job");
+    unlink(unit_path(job.job_path).c_str());
+    f.drain_outbox();
+    state.ResumeTiming();
+  }
+}
+void BM_broadcast_group_20000_baseline(benchmark::State &state) {
+  write_from_set(state);
+}
+
 BENCHMARK(BM_expand_group_20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_expand_group_20000_baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_expand_all_20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_expand_all_20000_baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_broadcast_group_20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_broadcast_group_20000_baseline)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -89,17 +89,25 @@ BroadcastJob Builder::build_broadcast(const BroadcastAction& action, const std::
       if (!members.add_looked_up(book_.number_of(*member))) break;
   }
 
-  JobFile file;
-  file.encoding = action.encoding;
-  file.text = record.text;
-  if (sender_first) file.recipients.push_back(action.sender);
-  // The sender is one of the recipients already when also a member.
-  for (const std::string& number : members.numbers())
-    if (!sender_first || !equal_folded(number, action.sender)) file.recipients.push_back(number);
-  if (file.recipients.empty()) {
+  // The sender first; a sender who is also a member is not sent to twice.
+  if (sender_first) {
+    auto member = members.numbers().find(std::string_view(action.sender));
+    if (member != members.numbers().end()) members.erase(member);
+  }
+  const size_t count = members.size() + (sender_first ? 1 : 0);
+  if (count == 0) {
     log_printf(LOG_INFO, "broadcast of message %u: no recipients, nothing sent", action.message_id);
     return job;
   }
+  JobFileHeader header;
+  header.recipient_count = static_cast<int32_t>(count);
+  header.encoding = action.encoding;
+  header.text_length = static_cast<int32_t>(record.text.size());
+  std::string bytes = encode_job_header(header);
+  bytes.reserve(bytes.size() + record.text.size() + count * kJobRecipientSize);
+  bytes += record.text;
+  if (sender_first) bytes += encode_recipient(action.sender);
+  for (const std::string& number : members.numbers()) bytes += encode_recipient(number);
 
   std::string base = new_temporary_name("file");
   if (base.empty()) {
@@ -111,7 +119,7 @@ BroadcastJob Builder::build_broadcast(const BroadcastAction& action, const std::
                 action.priority);
   const std::string job_path = base + suffix;
   unlink(unit_path(base).c_str());
-  if (!create_new_file(unit_path(job_path), encode_job_file(file))) {
+  if (!create_new_file(unit_path(job_path), bytes)) {
     log_printf(LOG_ERR, "cannot write broadcast job %s: %s", job_path.c_str(), std::strerror(errno));
     return job;
   }

@@ -47,6 +47,7 @@ public:
     return true;
   }
   bool full() const { return numbers_.size() >= kMaxRecipients; }
+  void erase(std::set<std::string, FoldedLess>::const_iterator at) { numbers_.erase(at); }
   size_t size() const { return numbers_.size(); }
   const std::set<std::string, FoldedLess> &numbers() const { return numbers_; }
 
