@@ -101,6 +101,12 @@ void log_text(int priority, std::string_view text) {
   }
 }
 
+std::string printable_for_log(std::string_view text, size_t limit) {
+  std::string out;
+  for (char c : text.substr(0, limit)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
+  return out;
+}
+
 void log_printf(int priority, const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -23,6 +23,10 @@ void log_text(int priority, std::string_view text);
 // printf-style form of log_text().
 void log_printf(int priority, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Outside text (names, numbers, message texts) for a log line: printable
+// ASCII only, others as '?', cut to `limit` characters.
+std::string printable_for_log(std::string_view text, size_t limit = 200);
+
 // The line log_text() would send, for a given time (exposed for tests).
 std::string format_log_line(int priority, std::string_view text, long unix_time);
 

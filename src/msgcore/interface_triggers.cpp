@@ -20,12 +20,6 @@ namespace {
 
 constexpr size_t kRequestUserLength = 51;
 
-std::string printable(std::string_view text) {
-  std::string out;
-  for (char c : text.substr(0, 200)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
-  return out;
-}
-
 struct TriggerRequest {
   std::string user;
   char encoding = '0';
@@ -60,13 +54,13 @@ std::optional<TriggerRequest> read_trigger_request(std::string_view bytes) {
 
 void api_process_trigs(const std::string& command, InterfaceTriggerServices services) {
   log_printf(LOG_DEBUG, "debug: %s: %s:(message:[%s])", __FILE_NAME__, __func__,
-             printable(command).c_str());
+             printable_for_log(command).c_str());
   const bool broadcast = command.starts_with("send-sms api2 ");
   std::string path = command.substr(std::string_view("send-sms api2 ").size());
   path = path.substr(0, path.find_first_of("\r\n"));
   if (!is_request_file_path(path)) {
     log_printf(LOG_WARNING, "interface trigger request refused: [%s] is not a temporary file",
-               printable(path).c_str());
+               printable_for_log(path).c_str());
     return;
   }
   const RequestNameFields name = parse_request_name(path);

@@ -20,13 +20,6 @@ namespace {
 constexpr size_t kActionNameLength = 99;
 constexpr std::string_view kLoopBackMessage = "TIMESETTINGS_LOOP_BACK_MSG";
 
-// Outside text in a log line: printable characters only.
-std::string printable(std::string_view text, size_t limit = 300) {
-  std::string out;
-  for (char c : text.substr(0, limit)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
-  return out;
-}
-
 int encoding_value(char digit) { return digit >= '0' && digit <= '9' ? digit - '0' : 0; }
 
 // The class of an action name, by its beginning.
@@ -67,7 +60,8 @@ void log_unauthentic_sender(uint8_t modem, std::string_view sender) {
   char ident[32] = "modem";
   if (modem != 0) std::snprintf(ident, sizeof ident, "mlink%d-modem", int{modem});
   if (modem != 0) log_open(ident, LOG_LOCAL0);
-  std::string text = "Received Trigger from Unauthentic Number " + printable(sender, kSenderLength);
+  std::string text =
+      "Received Trigger from Unauthentic Number " + printable_for_log(sender, kSenderLength);
   log_printf(LOG_LOCAL0 | LOG_INFO, "%s: [%s] : %s : [MSG] : %s", "faillog", "FAILED TO", "TRIGGER",
              text.c_str());
   if (modem != 0) log_open("modem", LOG_LOCAL0);
@@ -126,8 +120,9 @@ Processor::Decision Processor::getactionobject(const ProcessorRecord& record) {
   const std::string as_received = record.sender.substr(0, record.sender.find('\0')).substr(0, kSenderLength);
   std::string text = record.text.substr(0, record.text.find('\0')).substr(0, kProcessedTextLength);
   const std::string sender = changed_sender(as_received);
-  log_printf(LOG_DEBUG, "msgcore sender_number - %s", printable(sender).c_str());
-  log_printf(LOG_DEBUG, "msgcore sms_text - %s", printable(text).c_str());
+  log_printf(LOG_DEBUG, "msgcore sender_number - %s", printable_for_log(sender).c_str());
+  log_printf(LOG_DEBUG, "msgcore sms_text - %s",
+             printable_for_log(text, kProcessedTextLength).c_str());
   if (encoding >= 2) text = restore_separators(text);
 
   KeywordSplit split = split_keyword(text);
@@ -149,7 +144,7 @@ Processor::Decision Processor::getactionobject(const ProcessorRecord& record) {
   if (record.from_modem) {
     if (!authorised(as_received)) {
       log_printf(LOG_INFO, "trigger refused: sender %s is not an authorised sender",
-                 printable(as_received).c_str());
+                 printable_for_log(as_received).c_str());
       return decision;
     }
   } else {
@@ -169,7 +164,7 @@ Processor::Decision Processor::getactionobject(const ProcessorRecord& record) {
     } else {
       // Only the two interface codes come without a modem.
       log_printf(LOG_WARNING, "processor record without modem from [%s] refused",
-                 printable(record.sender).c_str());
+                 printable_for_log(record.sender).c_str());
       return decision;
     }
   }
@@ -250,7 +245,7 @@ std::optional<std::string> Processor::process_from_mlink(MlinkMessageKind kind, 
       // Only received messages and interface outcomes come from the
       // transceiver; anything else would be a record without a real sender.
       log_printf(LOG_DEBUG, "debug: transceiver message not processed: [%s]",
-                 printable(text, 80).c_str());
+                 printable_for_log(text, 80).c_str());
       return std::nullopt;
   }
   ReceivedMessage message = split_received_message(text);
@@ -262,7 +257,7 @@ std::optional<std::string> Processor::process_from_mlink(MlinkMessageKind kind, 
   record.sender = std::move(message.sender);
   record.text = std::move(message.text);
   log_printf(LOG_DEBUG, "debug: %s: %d: %s: before message processor buff:[ %s]", __FILE_NAME__,
-             __LINE__, __func__, printable(text).c_str());
+             __LINE__, __func__, printable_for_log(text, 511).c_str());
   ProcessorResult result = process_received(record);
   if (result.code == kActionBroadcast && !result.parked && !result.broadcast.job_path.empty())
     return result.broadcast.job_path;

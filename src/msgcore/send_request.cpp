@@ -28,14 +28,6 @@ namespace {
 
 constexpr size_t kMaxNumberItem = 50;
 
-// Printable form of a name from outside, for the log.
-std::string printable(std::string_view text) {
-  std::string out;
-  for (char c : text.substr(0, 200))
-    out += (c >= 0x20 && c < 0x7f) ? c : '?';
-  return out;
-}
-
 // The job file: the header, the text up to its first NUL, the numbers in
 // the set's order.
 std::string encode_job(const SendRequest &request, const RecipientSet &set) {
@@ -76,7 +68,7 @@ bool RequestExpander::convert_request(const std::string &request_path) {
   if (!is_request_file_path(request_path)) {
     log_printf(LOG_WARNING,
                "send request refused: [%s] is not a temporary file",
-               printable(request_path).c_str());
+               printable_for_log(request_path).c_str());
     return false;
   }
   const std::string host_request = unit_path(request_path);
@@ -168,7 +160,7 @@ ExpandResult RequestExpander::expand_request(const std::string &command,
   if (!is_request_file_path(request.path)) {
     log_printf(LOG_WARNING,
                "send request refused: [%s] is not a temporary file",
-               printable(request.path).c_str());
+               printable_for_log(request.path).c_str());
     return result;
   }
   const RequestNameFields fields = parse_request_name(request.path);

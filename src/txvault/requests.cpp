@@ -26,13 +26,6 @@ std::string c_text(std::string_view bytes) {
   return std::string(bytes.substr(0, bytes.find('\0')));
 }
 
-// Logged lines carry names from requests: keep them printable and short.
-std::string printable(std::string_view text) {
-  std::string out;
-  for (char c : text.substr(0, 200)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
-  return out;
-}
-
 }  // namespace
 
 Request parse_request(std::string_view text) {
@@ -69,7 +62,7 @@ Request parse_request(std::string_view text) {
 bool serve_add(ServeContext& context, std::string_view path) {
   if (!zept::is_request_file_path(path)) {
     zept::log_printf(LOG_WARNING, "debug: add refused: %s is not a file of /tmp or /var/tmp",
-                     printable(path).c_str());
+                     zept::printable_for_log(path).c_str());
     return false;
   }
   zept::OutboxRecord record;
@@ -77,7 +70,7 @@ bool serve_add(ServeContext& context, std::string_view path) {
   if (error == zept::OutboxRecordError::cannot_open ||
       error == zept::OutboxRecordError::not_regular) {
     zept::log_printf(LOG_WARNING, "debug: add: record file %s %s; nothing stored",
-                     printable(path).c_str(), zept::outbox_record_error_text(error));
+                     zept::printable_for_log(path).c_str(), zept::outbox_record_error_text(error));
     return false;
   }
   // The record is ours now: stored or not, it is not kept.
@@ -86,7 +79,7 @@ bool serve_add(ServeContext& context, std::string_view path) {
   OutboxEntry entry;
   if (error != zept::OutboxRecordError::none) {
     zept::log_printf(LOG_WARNING, "debug: add: record file %s %s; nothing stored",
-                     printable(path).c_str(), zept::outbox_record_error_text(error));
+                     zept::printable_for_log(path).c_str(), zept::outbox_record_error_text(error));
   } else {
     entry.sms_txt = c_text(record.text);
     if (entry.sms_txt.empty() || entry.sms_txt.size() > kMaxTextLength) {
