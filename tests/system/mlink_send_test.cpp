@@ -117,8 +117,10 @@ TEST_F(MlinkFixture, HighPriorityJobPreemptsAfterTenRecipients) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(sent[i].number, numbers[i]);
   EXPECT_EQ(sent[10].number, "999");
   for (int i = 10; i < 25; ++i) EXPECT_EQ(sent[i + 1].number, numbers[i]);
-  EXPECT_FALSE(path_exists(root / low));
-  EXPECT_EQ(read_file(root / "/var/run/unfinished_jobs"), "");
+  // The P_JB taken above may be the high-priority job's; the low job's file
+  // goes once its own last recipient is done.
+  EXPECT_TRUE(wait_until([&] { return !path_exists(root / low); }, 10s));
+  EXPECT_TRUE(wait_until([&] { return read_file(root / "/var/run/unfinished_jobs").empty(); }, 10s));
 }
 
 TEST_F(MlinkFixture, BrokenJobFilesAreDroppedAndTheQueueGoesOn) {
