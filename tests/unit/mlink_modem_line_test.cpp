@@ -105,15 +105,20 @@ TEST_F(ModemLine, InitStringsSetTheCharacterSetOnlyWithABareLineFeed) {
   read_initstrings();
   EXPECT_EQ(state().charset_setting, 2);
   EXPECT_EQ(state().enctype_current, 2);
-  EXPECT_EQ(modem->count("AT+CSCS=\"HEX\""), 1u);
+  // The fake modem reads in its own thread: wait until it saw the commands.
+  auto seen = [&](const std::string& command, size_t times) {
+    zept::test::wait_until([&] { return modem->count(command) >= times; }, std::chrono::seconds(5));
+    return modem->count(command);
+  };
+  EXPECT_EQ(seen("AT+CSCS=\"HEX\"", 1), 1u);
   // a value counts with its line end: "X" and its LF are two characters
-  EXPECT_EQ(modem->count("X"), 1u);
+  EXPECT_EQ(seen("X", 1), 1u);
 
   state().charset_setting = 0;
   zept::test::write_file(path, "initstring1=AT+CSCS=\"HEX\"\r\n");
   read_initstrings();
   EXPECT_EQ(state().charset_setting, 0);
-  EXPECT_EQ(modem->count("AT+CSCS=\"HEX\""), 2u);
+  EXPECT_EQ(seen("AT+CSCS=\"HEX\"", 2), 2u);
   std::filesystem::remove(path);
 }
 
