@@ -94,7 +94,9 @@ TEST_F(MlinkFixture, SimRemovedStopsSendingWithoutDroppingJobs) {
 }
 
 TEST_F(MlinkFixture, WithoutSimTheModemIsResetAfterTenMinutes) {
-  constexpr double kFast = 0.005;
+  // Fast, but not so fast that a busy machine misses the modem's answers
+  // and resets for that instead.
+  constexpr double kFast = 0.01;
   modem->set_sim_present(false);
   auto started = std::chrono::steady_clock::now();
   start(kFast);

@@ -19,14 +19,17 @@ using mlinktest::FakeModem;
 namespace {
 
 // The primitives wait whole seconds of unit time; run them fast, in a unit
-// root of their own. Set before anything reads the scale or the root.
+// root of their own. Set before anything reads the scale or the root. The
+// fake modem answers from its own thread, which must still make it within
+// the shortest scaled wait on a busy machine.
+constexpr double kTimeScale = 0.02;
 const std::string kRoot = [] {
   char name[] = "/tmp/mlink-line-XXXXXX";
   std::string root = mkdtemp(name) ? name : "";
   std::filesystem::create_directories(root + "/var/config");
   std::filesystem::create_directories(root + "/dev");
   setenv("ZEPT_ROOT", root.c_str(), 1);
-  setenv("ZEPT_TIME_SCALE", "0.005", 1);
+  setenv("ZEPT_TIME_SCALE", std::to_string(kTimeScale).c_str(), 1);
   return root;
 }();
 const bool kFast = !kRoot.empty();
@@ -127,14 +130,14 @@ TEST_F(ModemLine, InitWaitsForTheSimOnlyWhenItIsNotReady) {
   auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(init_modem(fd), 1);
   double fast = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_LT(fast, 180 * 0.005);
+  EXPECT_LT(fast, 180 * kTimeScale);
 
   modem->answer_with("ATE0", "\r\nOK\r\n");
   state().sim_ready_seen = false;  // as at the start of every reset
   started = std::chrono::steady_clock::now();
   EXPECT_EQ(init_modem(fd), 1);
   double slow = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_GE(slow, 180 * 0.005);
+  EXPECT_GE(slow, 180 * kTimeScale);
   EXPECT_EQ(modem->count("AT+CNMI=2,2,0,0,0") >= 2, true);
 }
 
