@@ -131,13 +131,13 @@ bool AddressBook::respell_key(Contact& contact, std::string_view key) {
 
 int AddressBook::ab_list_page(int start, std::string& out) const {
   if (start < 1) start = 1;
-  int position = 0;
-  tree_.traverse([&](const Contact& c) {
-    ++position;
-    if (position >= start) append_listing_record(out, name_of(c), number_of(c), c.description());
+  int last = contact_count();
+  tree_.traverse_from(start, [&](const Contact& c, int position) {
+    append_listing_record(out, name_of(c), number_of(c), c.description());
+    last = position;
     return position < start + 9;
   });
-  return position;
+  return last;
 }
 
 AddressBook::PrefixListing AddressBook::ab_prefix_list(std::string_view search, int start,

@@ -164,8 +164,12 @@ Contact* ContactTree::insert(std::string_view key, std::string_view value,
       auto node = std::make_unique<ContactNode>();
       node->label = label;
       node->contacts = contact.release();
+      node->subtree_contacts = 1;
       return node;
     };
+    // The nodes whose subtree gains the contact (the key passes through them).
+    std::vector<ContactNode*> holders;
+    holders.reserve(16);
 
     std::string_view rest = key;
     ContactNode** link = nullptr;
@@ -199,6 +203,7 @@ Contact* ContactTree::insert(std::string_view key, std::string_view value,
       }
       bool key_ends = m == rest.size();
       bool label_ends = m == node->label.size();
+      holders.push_back(node);
       if (key_ends && label_ends) {
         Contact** link_at = &node->contacts;
         while (*link_at && (*link_at)->value() < value) link_at = &(*link_at)->next;
@@ -217,6 +222,7 @@ Contact* ContactTree::insert(std::string_view key, std::string_view value,
         tail->label = node->label.substr(m);
         tail->contacts = node->contacts;
         tail->child = node->child;
+        tail->subtree_contacts = node->subtree_contacts;
         node->contacts = contact.release();
         node->label.resize(m);
         node->child = tail.release();
@@ -240,6 +246,7 @@ Contact* ContactTree::insert(std::string_view key, std::string_view value,
       auto new_part = leaf(rest.substr(m));
       old_part->contacts = node->contacts;
       old_part->child = node->child;
+      old_part->subtree_contacts = node->subtree_contacts;
       node->contacts = nullptr;
       node->label.resize(m);
       if (sorts_before(static_cast<unsigned char>(new_part->label[0]),
@@ -252,6 +259,7 @@ Contact* ContactTree::insert(std::string_view key, std::string_view value,
       }
       break;
     }
+    for (ContactNode* holder : holders) ++holder->subtree_contacts;
     ++contact_count_;
     result = InsertResult::inserted;
     return added;
@@ -318,6 +326,12 @@ Contact* ContactTree::find_contact(const ContactNode* node, std::string_view val
     if (value < v) break;
   }
   return nullptr;
+}
+
+void ContactTree::uncount(const std::vector<PathStep>& path, ContactNode* node, int removed) {
+  node->subtree_contacts -= removed;
+  for (const PathStep& step : path)
+    if (step.owner && step.link == &step.owner->child) step.owner->subtree_contacts -= removed;
 }
 
 // The node at the end of `path` has just lost its last contact.
@@ -417,6 +431,7 @@ bool check_chain(const ContactTree& tree, const ContactNode* node, std::string& 
     previous = rank;
     size_t keep = path.size();
     path += node->label;
+    const int before_node = counted;
     for (const Contact* c = node->contacts; c; c = c->next) {
       if (tree.common_prefix(c->key(), path) != path.size() || c->key().size() != path.size())
         return false;
@@ -425,6 +440,7 @@ bool check_chain(const ContactTree& tree, const ContactNode* node, std::string& 
     }
     if (!node->contacts && !node->child && !node->sibling) return false;
     if (node->child && !check_chain(tree, node->child, path, counted)) return false;
+    if (node->subtree_contacts != counted - before_node) return false;
     path.resize(keep);
   }
   return true;

@@ -59,6 +59,9 @@ struct ContactNode {
   Contact* contacts = nullptr;
   ContactNode* sibling = nullptr;
   ContactNode* child = nullptr;
+  // Contacts here and in the child subtree (not the siblings'): a listing
+  // that starts far into the book skips whole subtrees.
+  int subtree_contacts = 0;
   ~ContactNode();
   size_t contact_count() const;
 };
@@ -116,6 +119,15 @@ class ContactTree {
     return visit_chain(root_.sibling, visit);
   }
 
+  // Visits the contacts from position `first` (1 is the first contact) in
+  // traversal order while the visitor, given the contact and its position,
+  // returns true; the subtrees before that position are skipped whole.
+  template <class Visitor>
+  void traverse_from(int first, Visitor&& visit) const {
+    int position = 0;
+    visit_chain_from(root_.sibling, first, position, visit);
+  }
+
   // Locating a prefix search: `located` false when no top-level node shares
   // the first character; `node` null when located but nothing can match.
   struct PrefixLocation {
@@ -153,6 +165,24 @@ class ContactTree {
   ContactNode* walk_to(std::string_view key, std::vector<PathStep>& path) const;
   void restructure_after_emptying(std::vector<PathStep>& path);
 
+  // Takes `removed` contacts off the counts of the nodes on `path` that hold
+  // the key's node in their subtree, and off the node itself.
+  static void uncount(const std::vector<PathStep>& path, ContactNode* node, int removed);
+
+  template <class Visitor>
+  static bool visit_chain_from(const ContactNode* node, int first, int& position, Visitor& visit) {
+    for (; node; node = node->sibling) {
+      if (position + node->subtree_contacts < first) {
+        position += node->subtree_contacts;
+        continue;
+      }
+      for (const Contact* contact = node->contacts; contact; contact = contact->next)
+        if (++position >= first && !visit(*contact, position)) return false;
+      if (node->child && !visit_chain_from(node->child, first, position, visit)) return false;
+    }
+    return true;
+  }
+
   template <class Visitor>
   static bool visit_chain(const ContactNode* node, Visitor& visit) {
     for (; node; node = node->sibling) {
@@ -181,6 +211,7 @@ bool ContactTree::erase(std::string_view key, std::string_view value, BeforeFree
   *link = contact->next;
   delete contact;
   --contact_count_;
+  uncount(path, node, 1);
   if (!node->contacts) restructure_after_emptying(path);
   return true;
 }
@@ -190,12 +221,15 @@ bool ContactTree::erase_key(std::string_view key, BeforeFree&& before_free) {
   std::vector<PathStep> path;
   ContactNode* node = walk_to(key, path);
   if (!node || !node->contacts) return false;
+  int removed = 0;
   while (Contact* contact = node->contacts) {
     before_free(contact);
     node->contacts = contact->next;
     delete contact;
     --contact_count_;
+    ++removed;
   }
+  uncount(path, node, removed);
   restructure_after_emptying(path);
   return true;
 }

@@ -89,6 +89,44 @@ TEST_F(AddressBookTest, PageListingsWriteTenRecordsAndTheTotal) {
   EXPECT_NE(file.find("18^|^MAX_ELEMENTS=25"), std::string::npos);
 }
 
+// Pages far into the book skip whole subtrees by their counts: every page
+// must still be the one a walk over every contact gives, after inserts,
+// deletes, deletes of whole keys and splits of shared prefixes.
+TEST_F(AddressBookTest, EveryPageMatchesAWalkOverEveryContact) {
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int i = 0; i < 600; ++i) {
+    std::string name = "n" + std::to_string(next() % 97) + std::string(1, static_cast<char>('a' + next() % 5));
+    if (next() % 3 == 0) name[0] = 'N';
+    book().ab_insert(name, std::to_string(next() % 50), "");
+  }
+  for (int i = 0; i < 200; ++i) {
+    std::string name = "n" + std::to_string(next() % 97) + std::string(1, static_cast<char>('a' + next() % 5));
+    if (i % 4 == 0)
+      book().ab_delete_key(name);
+    else
+      book().ab_delete(name, std::to_string(next() % 50));
+  }
+  ASSERT_TRUE(book().tree().check_invariants());
+  std::vector<std::string> all;
+  book().tree().traverse([&](const Contact& c) {
+    std::string record;
+    append_listing_record(record, c.key(), c.value(), c.description());
+    all.push_back(record);
+    return true;
+  });
+  const int total = static_cast<int>(all.size());
+  ASSERT_EQ(total, book().contact_count());
+  for (int start = 1; start <= total + 2; ++start) {
+    std::string page;
+    int last = book().ab_list_page(start, page);
+    std::string expected;
+    for (int i = start; i <= std::min(total, start + 9); ++i) expected += all[static_cast<size_t>(i - 1)];
+    ASSERT_EQ(page, expected) << "start " << start;
+    ASSERT_EQ(last, std::min(total, start + 9)) << "start " << start;
+  }
+}
+
 TEST_F(AddressBookTest, ListingRecordFormat) {
   book().ab_insert("Ann Lee", "0171", "friend");
   ASSERT_EQ(get_phone_book("1^|^"), "/var/run/RESPONSE_FILE");
