@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "fd_io.h"
+
 namespace zept::mlink {
 
 // Opens and sets up the serial line named by the tty name (a unit path):
@@ -15,7 +17,7 @@ int getserialfd();
 // The command and "\r\n". 0, or -1 when a write failed.
 int write_command(int fd, std::string_view command);
 // Writes all bytes; false on failure.
-bool write_all(int fd, std::string_view bytes);
+using zept::write_all;
 
 // Waits for the line to be readable (unit seconds), waits one second more and
 // reads at most size-1 bytes into `out`. Bytes read (0 possible), or -1.

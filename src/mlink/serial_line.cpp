@@ -119,18 +119,6 @@ int getserialfd() {
   return fd;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(wrote));
-  }
-  return true;
-}
-
 int write_command(int fd, std::string_view command) {
   if (fd < 0) return -1;
   if (!write_all(fd, command)) return -1;

@@ -109,30 +109,20 @@ BroadcastJob Builder::build_broadcast(const BroadcastAction& action, const std::
   if (sender_first) bytes += encode_recipient(action.sender);
   for (const std::string& number : members.numbers()) bytes += encode_recipient(number);
 
-  std::string base = new_temporary_name("file");
-  if (base.empty()) {
-    log_printf(LOG_ERR, "no temporary name for a broadcast job: %s", std::strerror(errno));
-    return job;
-  }
   char suffix[48];
   std::snprintf(suffix, sizeof suffix, "-%u-%u-%d", action.message_id, unsigned{action.modem},
                 action.priority);
-  const std::string job_path = base + suffix;
-  unlink(unit_path(base).c_str());
+  const std::string job_path = new_suffixed_name("file", suffix);
+  if (job_path.empty()) {
+    log_printf(LOG_ERR, "no temporary name for a broadcast job: %s", std::strerror(errno));
+    return job;
+  }
   if (!create_new_file(unit_path(job_path), bytes)) {
     log_printf(LOG_ERR, "cannot write broadcast job %s: %s", job_path.c_str(), std::strerror(errno));
     return job;
   }
 
-  std::string record_path = new_temporary_name(to_lb == 1 ? "lbout" : "out");
-  if (record_path.empty() || !write_outbox_record_file(record_path, record)) {
-    log_printf(LOG_WARNING, "cannot write the outbox record of %s", job_path.c_str());
-    if (!record_path.empty()) unlink(unit_path(record_path).c_str());
-  } else if (to_lb == 1) {
-    outbox_handover().keep_for_balancer(record_path);
-  } else {
-    outbox_handover().hand_over(record_path);
-  }
+  outbox_handover().file_record(record, to_lb, job_path);
   job.job_path = job_path;
   job.has_recipients = true;
   return job;
@@ -188,10 +178,8 @@ std::string Builder::write_sender_copy(const std::string& record_path) {
     start = end + 1;
   }
   if (copy.numbers.empty() || copy.numbers == "0") return "";
-  std::string base = new_temporary_name("file");
-  if (base.empty()) return "";
-  const std::string path = base + "-0-0-3";
-  unlink(unit_path(base).c_str());
+  const std::string path = new_suffixed_name("file", "-0-0-3");
+  if (path.empty()) return "";
   if (!create_new_file(unit_path(path), encode_text_request(copy))) {
     log_printf(LOG_ERR, "cannot write the sender's copy %s", path.c_str());
     return "";

@@ -5,9 +5,24 @@
 #include "datagram.h"
 #include "outbox_record.h"
 #include "system_log.h"
+#include "temp_files.h"
 #include "unit_path.h"
 
 namespace zept::msgcore {
+
+void OutboxHandover::file_record(const OutboxRecord& record, int to_lb, std::string_view job_path) {
+  std::string record_path = new_temporary_name(to_lb == 1 ? "lbout" : "out");
+  if (record_path.empty() || !write_outbox_record_file(record_path, record)) {
+    log_printf(LOG_WARNING, "cannot write the outbox record of %.*s",
+               static_cast<int>(job_path.size()), job_path.data());
+    if (!record_path.empty()) unlink(unit_path(record_path).c_str());
+    return;
+  }
+  if (to_lb == 1)
+    keep_for_balancer(record_path);
+  else
+    hand_over(record_path);
+}
 
 bool OutboxHandover::hand_over(const std::string& record_path) {
   if (!outbox_fd_.valid()) outbox_fd_ = unbound_unix_datagram();

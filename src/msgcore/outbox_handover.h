@@ -4,8 +4,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "unique_fd.h"
+
+namespace zept {
+struct OutboxRecord;
+}
 
 namespace zept::msgcore {
 
@@ -14,6 +19,10 @@ inline constexpr const char* kOutboxAddSocket = "/var/run/SQL_SMS";
 class OutboxHandover {
  public:
   ~OutboxHandover() { discard_distribution(); }
+  // Writes the outbox record of the job at `job_path` under a new temporary
+  // name, then keeps it for the balancer (to_lb 1) or hands it over. A
+  // record that cannot be written is logged and dropped.
+  void file_record(const OutboxRecord& record, int to_lb, std::string_view job_path);
   // False (and the record removed) when txvault did not get it.
   bool hand_over(const std::string& record_path);
   // Keeps a record for the balancer's answer; an earlier record it never

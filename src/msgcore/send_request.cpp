@@ -181,13 +181,6 @@ ExpandResult RequestExpander::expand_request(const std::string &command,
   }
   const SendRequest &sending = *decoded;
 
-  std::string base = new_temporary_name("file");
-  if (base.empty()) {
-    log_printf(LOG_ERR, "no temporary name for a job file: %s",
-               std::strerror(errno));
-    remove_request_file(request.path);
-    return result;
-  }
   char suffix[48];
   if (request.interface_job)
     std::snprintf(suffix, sizeof suffix, "-%u-%d-%d", fields.message_id,
@@ -195,8 +188,13 @@ ExpandResult RequestExpander::expand_request(const std::string &command,
   else
     std::snprintf(suffix, sizeof suffix, "-%d-%d", fields.modem,
                   fields.priority);
-  const std::string job_path = base + suffix;
-  unlink(unit_path(base).c_str());
+  const std::string job_path = new_suffixed_name("file", suffix);
+  if (job_path.empty()) {
+    log_printf(LOG_ERR, "no temporary name for a job file: %s",
+               std::strerror(errno));
+    remove_request_file(request.path);
+    return result;
+  }
 
   if (request.interface_job)
     status_.set_status(fields.message_id, kStatusInProgress);
@@ -287,22 +285,8 @@ ExpandResult RequestExpander::expand_request(const std::string &command,
                "send request %s names a recipient that does not exist",
                request.path.c_str());
 
-  std::string record_path = new_temporary_name(to_lb == 1 ? "lbout" : "out");
-  if (record_path.empty() || !write_outbox_record_file(record_path, record)) {
-    log_printf(LOG_WARNING, "cannot write the outbox record of %s",
-               job_path.c_str());
-    if (!record_path.empty())
-      unlink(unit_path(record_path).c_str());
-    record_path.clear();
-  }
+  outbox_handover().file_record(record, to_lb, job_path);
   remove_request_file(request.path);
-
-  if (!record_path.empty()) {
-    if (to_lb == 1)
-      outbox_handover().keep_for_balancer(record_path);
-    else
-      outbox_handover().hand_over(record_path);
-  }
   result.job_path = job_path;
   return result;
 }

@@ -20,6 +20,13 @@ std::string new_temporary_name(const char* stem) {
   return unit_path_of_host(pattern);
 }
 
+std::string new_suffixed_name(const char* stem, std::string_view suffix) {
+  std::string base = new_temporary_name(stem);
+  if (base.empty()) return "";
+  unlink(unit_path(base).c_str());
+  return base + std::string(suffix);
+}
+
 bool create_new_file(const std::string& host_path, std::string_view bytes) {
   UniqueFd fd(open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.valid()) return false;

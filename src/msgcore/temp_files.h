@@ -14,6 +14,11 @@ namespace zept::msgcore {
 // empty); a unit path, or "" on failure.
 std::string new_temporary_name(const char* stem);
 
+// A unit path made of a new temporary name (as above) and `suffix`, the
+// decimal fields job and request names carry; the bare name is removed
+// again. "" on failure.
+std::string new_suffixed_name(const char* stem, std::string_view suffix);
+
 // Creates a new file (never over an existing name or link) holding `bytes`.
 bool create_new_file(const std::string& host_path, std::string_view bytes);
 
