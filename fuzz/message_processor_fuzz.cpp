@@ -51,12 +51,6 @@ void write(const std::string& path, std::string_view content) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
-std::string table(const std::vector<std::vector<std::string>>& records) {
-  std::vector<std::string> texts;
-  for (const auto& fields : records) texts.push_back(tr::join_fields(fields));
-  return tr::frame_records(texts);
-}
-
 struct FuzzUnit {
   std::string root;
   NoOutlets outlets;
@@ -81,13 +75,13 @@ struct FuzzUnit {
 
   void reset() {
     write(root + std::string(tr::kBroadcastTable),
-          table({{"enc=0", "3", "MEET", "Meeting", "team]|[", "NO", ""},
+          tr::frame_field_records({{"enc=0", "3", "MEET", "Meeting", "team]|[", "NO", ""},
                  {"enc=2", "1", "004d", "0041", "team]|[none]|[", "YES", "a]|[+49]|["}}));
     write(root + std::string(tr::kActionTable),
-          table({{"enc=0", "ADDENTRY", "ADDENTRY", "NO"}, {"enc=0", "ADDGROUP", "ADDGROUP", "NO"},
+          tr::frame_field_records({{"enc=0", "ADDENTRY", "ADDENTRY", "NO"}, {"enc=0", "ADDGROUP", "ADDGROUP", "NO"},
                  {"enc=2", "0041", "ADDPRECONFSMS", "NO"}, {"enc=0", "DEL", "DELENTRY", "NO"},
                  {"enc=0", "DELGROUP", "DELGROUP", "YES"}}));
-    write(root + std::string(tr::kAuthorisedList), table({{"Boss", "+4917"}}));
+    write(root + std::string(tr::kAuthorisedList), tr::frame_field_records({{"Boss", "+4917"}}));
     std::filesystem::remove(root + std::string(tr::kPreconfTable));
     AddressBook& book = address_book();
     book.load_from_text(KeyMode::by_name, "team\n", "");

@@ -83,6 +83,14 @@ inline std::string frame_records(const std::vector<std::string>& records) {
   return data;
 }
 
+// The table file of records each given as its fields.
+inline std::string frame_field_records(const std::vector<std::vector<std::string>>& records) {
+  std::vector<std::string> texts;
+  texts.reserve(records.size());
+  for (const auto& fields : records) texts.push_back(join_fields(fields));
+  return frame_records(texts);
+}
+
 // The items of a list field ("a]|[b]|["); text after the last "]|[" is not
 // an item.
 inline std::vector<std::string> split_items(std::string_view list) {

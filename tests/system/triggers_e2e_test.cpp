@@ -22,12 +22,6 @@ namespace {
 
 constexpr double kScale = 0.02;
 
-std::string table(const std::vector<std::vector<std::string>>& records) {
-  std::vector<std::string> texts;
-  for (const auto& fields : records) texts.push_back(tr::join_fields(fields));
-  return tr::frame_records(texts);
-}
-
 struct Submitted {
   std::string number;
   std::string text;
@@ -36,9 +30,9 @@ struct Submitted {
 class TriggersEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    write_file(root / std::string(tr::kAuthorisedList), table({{"Boss", "+4917000001"}}));
+    write_file(root / std::string(tr::kAuthorisedList), tr::frame_field_records({{"Boss", "+4917000001"}}));
     write_file(root / std::string(tr::kBroadcastTable),
-               table({{"enc=0", "3", "MEET", "Meeting at 5", "team]|[night]|[", "NO", ""}}));
+               tr::frame_field_records({{"enc=0", "3", "MEET", "Meeting at 5", "team]|[night]|[", "NO", ""}}));
     simulator = zept::test::start_modemsim(root, kScale);
     ASSERT_TRUE(path_exists(root / "/var/run/modemsim.ctl"));
     msgcore = zept::test::Process({root / "/bin/msgcore"}, root.env(kScale), root / "/var/log/msgcore");

@@ -28,9 +28,7 @@ namespace tr = zept::msgcore::trigger_records;
 namespace {
 
 void write_table(std::string_view table, const std::vector<std::vector<std::string>>& records) {
-  std::vector<std::string> texts;
-  for (const auto& fields : records) texts.push_back(tr::join_fields(fields));
-  test::write_file(host(std::string(table)), tr::frame_records(texts));
+  test::write_file(host(std::string(table)), tr::frame_field_records(records));
 }
 
 std::string smsg(const std::string& sender, const std::string& text, char encoding = '0',
@@ -64,13 +62,9 @@ class MessageProcessorTest : public ::testing::Test {
     fs::permissions(host("/bin/date"), fs::perms::owner_all);
     address_book().discard_all();
     broadcasts_ = make_broadcast_builder(address_book());
-    queue_ = std::make_unique<JobQueue>(QueueServices{outlets_, expander_, *broadcasts_, status_});
-    ASSERT_EQ(queue_->init_sqlite(), SQLITE_OK);
-    SharedSegment flags = SharedSegment::create(IPC_PRIVATE, kHighPrioritySegmentSize, 0600);
-    ASSERT_TRUE(flags.valid());
-    flags_id_ = flags.id();
-    queue_->attach_high_priority_flags(std::move(flags));
-    queue_->init_counters_from_table();
+    test_queue_ = std::make_unique<TestQueue>(QueueServices{outlets_, expander_, *broadcasts_, status_});
+    ASSERT_TRUE(test_queue_->ok());
+    queue_ = test_queue_->get();
     processor_ = make_message_processor(ProcessorServices{*queue_, *broadcasts_, status_});
 
     // Broadcast MEET to "team" and "night", anyone may use it; SECRET only
@@ -87,8 +81,7 @@ class MessageProcessorTest : public ::testing::Test {
   }
   void TearDown() override {
     processor_.reset();
-    queue_.reset();
-    shmctl(flags_id_, IPC_RMID, nullptr);
+    test_queue_.reset();
   }
 
   void make_group(const std::string& name, const std::vector<std::pair<std::string, std::string>>& members) {
@@ -134,9 +127,9 @@ class MessageProcessorTest : public ::testing::Test {
   FakeExpander expander_;
   RecordingStatus status_;
   std::unique_ptr<BroadcastBuilder> broadcasts_;
-  std::unique_ptr<JobQueue> queue_;
+  std::unique_ptr<TestQueue> test_queue_;
+  JobQueue* queue_ = nullptr;
   std::unique_ptr<MessageProcessor> processor_;
-  int flags_id_ = -1;
 };
 
 TEST(ReceivedMessage, DatagramPieces) {

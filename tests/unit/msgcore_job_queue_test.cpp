@@ -27,19 +27,9 @@ class MsgcoreJobQueue : public ::testing::Test {
  protected:
   void SetUp() override {
     test_root();
-    for (const char* path : {"/var/Jobs/PendingJobs.db", "/var/Jobs/jobfull", "/var/run/job_stats_file"})
-      fs::remove(host(path));
-    queue_ = std::make_unique<JobQueue>(QueueServices{outlets_, expander_, broadcasts_, status_});
-    ASSERT_EQ(queue_->init_sqlite(), SQLITE_OK);
-    SharedSegment flags = SharedSegment::create(IPC_PRIVATE, kHighPrioritySegmentSize, 0600);
-    ASSERT_TRUE(flags.valid());
-    flags_id_ = flags.id();
-    queue_->attach_high_priority_flags(std::move(flags));
-    queue_->init_counters_from_table();
-  }
-  void TearDown() override {
-    queue_.reset();
-    shmctl(flags_id_, IPC_RMID, nullptr);
+    test_queue_ = std::make_unique<TestQueue>(QueueServices{outlets_, expander_, broadcasts_, status_});
+    ASSERT_TRUE(test_queue_->ok());
+    queue_ = test_queue_->get();
   }
 
   // Writes a request file and queues "send-sms [api ]<path>" while busy.
@@ -61,8 +51,8 @@ class MsgcoreJobQueue : public ::testing::Test {
   FakeExpander expander_;
   FakeBroadcasts broadcasts_;
   RecordingStatus status_;
-  std::unique_ptr<JobQueue> queue_;
-  int flags_id_ = -1;
+  std::unique_ptr<TestQueue> test_queue_;
+  JobQueue* queue_ = nullptr;
 };
 
 TEST_F(MsgcoreJobQueue, TheTableIsCreatedWithItsExactStatement) {
@@ -213,7 +203,7 @@ TEST_F(MsgcoreJobQueue, ARowWithoutDataIsPassedOverAndStays) {
 TEST_F(MsgcoreJobQueue, RowsOfAnEarlierRunAreCountedAndTaken) {
   queue("old1-0-0-1", "low");
   queue("old3-0-0-3", "high");
-  queue_.reset();
+  test_queue_.reset();  // the server ends
 
   JobQueue restarted(QueueServices{outlets_, expander_, broadcasts_, status_});
   ASSERT_EQ(restarted.init_sqlite(), SQLITE_OK);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "api_status.h"
 #include "broadcast_jobs.h"
+#include "job_queue.h"
 #include "outlets.h"
 #include "send_request.h"
 #include "test_support.h"
@@ -129,6 +131,38 @@ class FakeBroadcasts : public zept::msgcore::BroadcastBuilder {
   std::vector<Built> built;
   bool has_recipients = true;
   int sender_copies = 0;
+};
+
+// A job queue on a fresh database in the test root, with its own private
+// high-priority flag segment (removed again with the queue).
+class TestQueue {
+ public:
+  explicit TestQueue(zept::msgcore::QueueServices services) {
+    for (const char* path : {"/var/Jobs/PendingJobs.db", "/var/Jobs/jobfull", "/var/run/job_stats_file"})
+      std::filesystem::remove(host(path));
+    queue_ = std::make_unique<zept::msgcore::JobQueue>(services);
+    ok_ = queue_->init_sqlite() == SQLITE_OK;
+    zept::SharedSegment flags =
+        zept::SharedSegment::create(IPC_PRIVATE, zept::msgcore::kHighPrioritySegmentSize, 0600);
+    ok_ = ok_ && flags.valid();
+    flags_id_ = flags.id();
+    queue_->attach_high_priority_flags(std::move(flags));
+    queue_->init_counters_from_table();
+  }
+  ~TestQueue() {
+    queue_.reset();
+    if (flags_id_ >= 0) shmctl(flags_id_, IPC_RMID, nullptr);
+  }
+  TestQueue(const TestQueue&) = delete;
+  TestQueue& operator=(const TestQueue&) = delete;
+  // The database opened and the segment made.
+  bool ok() const { return ok_; }
+  zept::msgcore::JobQueue* get() { return queue_.get(); }
+
+ private:
+  std::unique_ptr<zept::msgcore::JobQueue> queue_;
+  int flags_id_ = -1;
+  bool ok_ = false;
 };
 
 }  // namespace msgcore_test

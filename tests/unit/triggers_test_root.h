@@ -37,9 +37,7 @@ inline bool exists(const std::string& unit_path) {
 
 // A table file of records, each given as its fields.
 inline std::string table(const std::vector<std::vector<std::string>>& records) {
-  std::vector<std::string> texts;
-  for (const auto& fields : records) texts.push_back(trigger_records::join_fields(fields));
-  return trigger_records::frame_records(texts);
+  return trigger_records::frame_field_records(records);
 }
 
 // The records of a table file, each as its fields.
