@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
        field = zept::split_next(nullptr, delimiter, &position))
     total += std::strlen(field);
   size_t viewed = 0;
-  for (std::string_view field : zept::split_fields(text, delimiter)) viewed += field.size();
+  for (std::string_view field : zept::split_ended_fields(text, delimiter)) viewed += field.size();
   // Both splitters see the same fields up to an embedded NUL.
   if (text.find('\0') == std::string::npos && total != viewed) std::abort();
 

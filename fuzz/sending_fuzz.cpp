@@ -12,8 +12,8 @@
 
 #include "address_book.h"
 #include "api_status.h"
-#include "job_file.h"
-#include "request_file.h"
+#include "wire/job_file.h"
+#include "wire/request_file.h"
 #include "send_request.h"
 #include "unit_path.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "legacy_outbox.h"
-#include "outbox_page.h"
-#include "outbox_record.h"
+#include "wire/outbox_page.h"
+#include "wire/outbox_record.h"
 #include "requests.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

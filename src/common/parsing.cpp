@@ -41,19 +41,6 @@ char* split_next_global(char* text, const char* delimiter) {
   return split_next(text, delimiter, &global_split_position);
 }
 
-std::vector<std::string_view> split_fields(std::string_view text, std::string_view delimiter) {
-  std::vector<std::string_view> fields;
-  if (delimiter.empty()) return fields;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t found = text.find(delimiter, start);
-    if (found == std::string_view::npos) break;
-    fields.push_back(text.substr(start, found - start));
-    start = found + delimiter.size();
-  }
-  return fields;
-}
-
 const char* skip_spaces(const char* text) {
   if (!text) return nullptr;
   while (*text && is_space(*text)) ++text;

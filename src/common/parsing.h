@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fields.h"
+
 namespace zept {
 
 // Finds the delimiter in `text` (or, when `text` is null, in the rest held in
@@ -24,8 +26,6 @@ char* split_next(char* text, const char* delimiter, char** position);
 // split_next() with the program's one shared position.
 char* split_next_global(char* text, const char* delimiter);
 
-// Every field of `text` that split_next() would return, in order.
-std::vector<std::string_view> split_fields(std::string_view text, std::string_view delimiter);
 
 // First character that is not white space; null for null.
 const char* skip_spaces(const char* text);

@@ -11,7 +11,7 @@
 #include "big_endian.h"
 #include "broadcast_jobs.h"
 #include "interface_triggers.h"
-#include "job_file.h"
+#include "wire/job_file.h"
 #include "job_queue.h"
 #include "job_references.h"
 #include "message_processor.h"

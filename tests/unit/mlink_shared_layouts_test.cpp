@@ -2,9 +2,9 @@
 // record and the message log lines.
 #include <gtest/gtest.h>
 
-#include "job_file.h"
+#include "wire/job_file.h"
 #include "message_log.h"
-#include "mlink_pid_record.h"
+#include "wire/mlink_pid_record.h"
 #include "test_support.h"
 
 using namespace zept;

@@ -18,7 +18,7 @@
 #include "big_endian.h"
 #include "datagram.h"
 #include "dialing_settings.h"
-#include "mlink_pid_record.h"
+#include "wire/mlink_pid_record.h"
 #include "modem_commands.h"
 #include "msgcore_server.h"
 #include "msgcore_test_root.h"

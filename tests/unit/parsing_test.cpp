@@ -40,7 +40,7 @@ TEST(SplitNext, LastFieldNeedsATrailingDelimiter) {
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(split_all(text, "^|^"), expected) << text;
     std::vector<std::string> viewed;
-    for (std::string_view field : split_fields(text, "^|^")) viewed.emplace_back(field);
+    for (std::string_view field : split_ended_fields(text, "^|^")) viewed.emplace_back(field);
     EXPECT_EQ(viewed, expected) << text;
   }
 }

@@ -15,10 +15,10 @@
 #include "big_endian.h"
 #include "cli_common_api.h"
 #include "datagram.h"
-#include "job_file.h"
+#include "wire/job_file.h"
 #include "msgcore_test_root.h"
-#include "outbox_record.h"
-#include "request_file.h"
+#include "wire/outbox_record.h"
+#include "wire/request_file.h"
 #include "send_request.h"
 
 using namespace zept;

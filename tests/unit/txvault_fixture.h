@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "outbox_page.h"
-#include "outbox_record.h"
+#include "wire/outbox_page.h"
+#include "wire/outbox_record.h"
 #include "outbox_schema.h"
 #include "outbox_store.h"
 #include "sqlite_db.h"

@@ -1,4 +1,4 @@
-#include "outbox_record.h"
+#include "wire/outbox_record.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

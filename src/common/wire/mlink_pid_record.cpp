@@ -1,4 +1,4 @@
-#include "mlink_pid_record.h"
+#include "wire/mlink_pid_record.h"
 
 #include <fcntl.h>
 #include <unistd.h>

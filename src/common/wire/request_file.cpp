@@ -1,4 +1,4 @@
-#include "request_file.h"
+#include "wire/request_file.h"
 
 #include <array>
 #include <charconv>

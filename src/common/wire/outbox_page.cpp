@@ -1,4 +1,4 @@
-#include "outbox_page.h"
+#include "wire/outbox_page.h"
 
 #include "big_endian.h"
 

@@ -1,4 +1,4 @@
-#include "job_file.h"
+#include "wire/job_file.h"
 
 #include <fstream>
 
