@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       break;
     case 1:
-      if (auto message = parse_inbox_record(input)) {
-        if (message->modem < 0 || message->modem > kMaxModemIndex) std::abort();
+      if (auto message = decode_received_record(input)) {
+        if (message->modem < 0 || message->modem > kHighestModemIndex) std::abort();
         check_encoded(message->text);
       }
       break;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "wire/received_message.h"
+
 namespace zept::mlink {
 
 namespace {
@@ -274,15 +276,8 @@ CmgrParse parse_cmgr_fields(std::string_view answer, int charset_setting, Receiv
 }
 
 std::string smsg_record(const ReceivedMessage& message, int modem_index) {
-  std::string record = "SMSG";
-  if (modem_index != 0) record.push_back(static_cast<char>(modem_index));
-  for (std::string_view field : {std::string_view(message.sender), std::string_view(message.date),
-                                 std::string_view(message.time), std::string_view(message.text)}) {
-    record += "^|^";
-    record += field;
-  }
-  record += "^|^" + std::to_string(message.message_class) + "^|^";
-  return record;
+  return encode_received_record({modem_index, message.sender, message.date, message.time, message.text,
+                                 std::to_string(message.message_class)});
 }
 
 }  // namespace zept::mlink

@@ -73,9 +73,8 @@ enum class CmgrParse {
 };
 CmgrParse parse_cmgr_fields(std::string_view answer, int charset_setting, ReceivedMessage& out);
 
-// The record sent to msgcore: "SMSG" (plus the modem byte for modems other
-// than the first), then sender, date, time, text and class, each followed by
-// "^|^".
+// The received-message record of a message of 0-based modem `modem_index`,
+// as it goes to msgcore (wire/received_message.h).
 std::string smsg_record(const ReceivedMessage& message, int modem_index = 0);
 
 }  // namespace zept::mlink

@@ -14,7 +14,7 @@
 
 #include "datagram.h"
 #include "diagnostics.h"
-#include "mlink_pid_record.h"
+#include "wire/mlink_pid_record.h"
 #include "modem_line.h"
 #include "modem_status.h"
 #include "reception.h"

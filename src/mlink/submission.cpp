@@ -11,7 +11,8 @@
 #include "at_parsers.h"
 #include "charset.h"
 #include "diagnostics.h"
-#include "job_file.h"
+#include "wire/job_file.h"
+#include "wire/job_reference.h"
 #include "message_log.h"
 #include "modem_line.h"
 #include "modem_status.h"
@@ -99,12 +100,6 @@ int16_t job_priority(std::string_view path, bool is_api) {
   return static_cast<int16_t>(value);
 }
 
-uint32_t api_job_id(std::string_view path) {
-  size_t first = path.find('-');
-  if (first == std::string_view::npos) return 0;
-  std::string rest(path.substr(first + 1));
-  return static_cast<uint32_t>(std::strtoul(rest.c_str(), nullptr, 10));
-}
 
 // ---- the modem's character set -------------------------------------------
 
@@ -373,25 +368,23 @@ long file_length(std::FILE* file) {
 // Opens the head job: false when the call ends here.
 bool open_head_job(Transceiver& t) {
   SendQueueNode& node = t.queue.front();
-  std::string path = node.filename;
-  bool is_api = false;
-  if (path.rfind("api ", 0) == 0) {
-    path = path.substr(4);
-    is_api = true;
-  } else if (path.rfind("ISABROADCASTTRIGGER", 0) == 0) {
-    path = path.size() > 22 ? path.substr(22) : std::string();
-  } else if (path.rfind("/var/config/signal_strength", 0) == 0) {
+  if (node.filename.rfind("/var/config/signal_strength", 0) == 0) {
     update_signal_strength(t.ttyfd);
     t.queue.pop_front();
     return false;
   }
+  // A broadcast reference without its modem word names no file: the empty
+  // path is refused below like any name outside the temporary directories.
+  std::optional<JobReference> reference = decode_job_reference(node.filename);
+  std::string path = reference ? reference->path : std::string();
+  bool is_api = reference && reference->interface_job;
   if (!t.modem_enabled) return false;
   t.saved_reference = node.reference;
   node.filename = path;
   t.job = OpenJob{};
   t.job.path = path;
   t.job.is_api = is_api;
-  if (is_api) t.job.api_id = api_job_id(path);
+  if (is_api) t.job.api_id = parse_job_name(path).message_id;
 
   DIAG("Open filename:[%s]", path.c_str());
   if (!is_request_file_path(path)) {

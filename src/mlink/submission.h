@@ -32,7 +32,5 @@ int count_digits(std::string_view number);
 std::string mung_text(std::string text, const std::string* mung_value);
 // Priority from a job path (2 when it names none).
 int16_t job_priority(std::string_view path, bool is_api);
-// Interface job id: the text between the first and the second '-'.
-uint32_t api_job_id(std::string_view path);
 
 }  // namespace zept::mlink

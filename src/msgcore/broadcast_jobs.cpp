@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "address_book.h"
-#include "job_file.h"
+#include "wire/job_file.h"
 #include "outbox_handover.h"
-#include "outbox_record.h"
+#include "wire/outbox_record.h"
 #include "recipient_set.h"
-#include "request_file.h"
+#include "wire/request_file.h"
 #include "system_log.h"
 #include "temp_files.h"
 #include "trigger_records.h"

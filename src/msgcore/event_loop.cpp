@@ -12,7 +12,7 @@
 #include "datagram.h"
 #include "gui_framing.h"
 #include "inbox_handover.h"
-#include "job_references.h"
+#include "wire/job_reference.h"
 #include "shell.h"
 #include "signals.h"
 #include "system_log.h"

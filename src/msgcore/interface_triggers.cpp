@@ -6,10 +6,10 @@
 
 #include "api_status.h"
 #include "job_queue.h"
-#include "job_references.h"
+#include "wire/job_reference.h"
 #include "message_processor.h"
 #include "outlets.h"
-#include "request_file.h"
+#include "wire/request_file.h"
 #include "request_name.h"
 #include "system_log.h"
 #include "temp_files.h"

@@ -14,7 +14,7 @@
 #include <iterator>
 
 #include "datagram.h"
-#include "job_references.h"
+#include "wire/job_reference.h"
 #include "parsing.h"
 #include "request_name.h"
 #include "shell.h"

@@ -9,6 +9,7 @@
 #include "clock_setting.h"
 #include "job_queue.h"
 #include "received_message.h"
+#include "wire/received_message.h"
 #include "system_log.h"
 #include "trigger_counters.h"
 #include "trigger_records.h"
@@ -248,14 +249,20 @@ std::optional<std::string> Processor::process_from_mlink(MlinkMessageKind kind, 
                  printable_for_log(text, 80).c_str());
       return std::nullopt;
   }
-  ReceivedMessage message = split_received_message(text);
-  clock_.remember(message.date, message.time);
+  std::optional<ReceivedRecord> message = decode_received_record(text);
+  if (!message) {
+    // A record cut short has no class: its text cannot be read right.
+    log_printf(LOG_DEBUG, "debug: received message record not processed: [%s]",
+               printable_for_log(text, 80).c_str());
+    return std::nullopt;
+  }
+  clock_.remember(message->date, message->time);
   ProcessorRecord record;
   record.from_modem = true;
-  record.modem = message.modem;
-  record.encoding = message.encoding;
-  record.sender = std::move(message.sender);
-  record.text = std::move(message.text);
+  record.modem = static_cast<uint8_t>(message->modem);
+  record.encoding = message->enc_class[0];
+  record.sender = std::move(message->sender);
+  record.text = std::move(message->text);
   log_printf(LOG_DEBUG, "debug: %s: %d: %s: before message processor buff:[ %s]", __FILE_NAME__,
              __LINE__, __func__, printable_for_log(text, 511).c_str());
   ProcessorResult result = process_received(record);

@@ -8,7 +8,7 @@
 #include "address_book_commands.h"
 #include "datagram.h"
 #include "dialing_settings.h"
-#include "mlink_pid_record.h"
+#include "wire/mlink_pid_record.h"
 #include "msgcore_server.h"
 #include "outlets.h"
 #include "system_log.h"

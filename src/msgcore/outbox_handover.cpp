@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "datagram.h"
-#include "outbox_record.h"
+#include "wire/outbox_record.h"
 #include "system_log.h"
 #include "temp_files.h"
 #include "unit_path.h"

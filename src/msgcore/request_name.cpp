@@ -2,26 +2,10 @@
 
 #include <unistd.h>
 
-#include <charconv>
-#include <vector>
-
 #include "system_log.h"
 #include "unit_path.h"
 
 namespace zept::msgcore {
-namespace {
-
-template <typename T>
-bool parse_decimal(std::string_view text, T& out) {
-  if (text.empty()) return false;
-  T value{};
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
-  out = value;
-  return true;
-}
-
-}  // namespace
 
 RequestCommand parse_request_command(std::string_view command) {
   RequestCommand out;
@@ -35,24 +19,6 @@ RequestCommand parse_request_command(std::string_view command) {
   }
   out.path = std::string(rest);
   return out;
-}
-
-RequestNameFields parse_request_name(std::string_view path) {
-  std::vector<std::string_view> pieces;
-  size_t start = 0;
-  while (true) {
-    size_t dash = path.find('-', start);
-    pieces.push_back(path.substr(start, dash == std::string_view::npos ? dash : dash - start));
-    if (dash == std::string_view::npos) break;
-    start = dash + 1;
-  }
-  RequestNameFields fields;
-  if (pieces.size() > 1) parse_decimal(pieces[1], fields.message_id);
-  if (pieces.size() > 2) parse_decimal(pieces[2], fields.modem);
-  int priority = 2;
-  if (pieces.size() > 3 && parse_decimal(pieces[3], priority) && priority >= 1 && priority <= 3)
-    fields.priority = priority;
-  return fields;
 }
 
 bool remove_request_file(const std::string& path) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "wire/job_reference.h"
+
 namespace zept::msgcore {
 
 struct RequestCommand {
@@ -16,16 +18,9 @@ struct RequestCommand {
 // "api " in front marks an interface job and is removed.
 RequestCommand parse_request_command(std::string_view command);
 
-// Message id, modem and priority read from a request or job file name whose
-// "-"-separated pieces 2, 3 and 4 are decimal numbers. A missing or
-// non-numeric piece leaves its default (0, 0, 2); a priority outside 1 to 3
-// becomes 2.
-struct RequestNameFields {
-  uint32_t message_id = 0;
-  int modem = 0;
-  int priority = 2;
-};
-RequestNameFields parse_request_name(std::string_view path);
+// Message id, modem and priority of a request or job file name.
+using RequestNameFields = JobNameFields;
+inline RequestNameFields parse_request_name(std::string_view path) { return parse_job_name(path); }
 
 // Removes a request file that a command named, only when the name obeys the
 // request file rule; logs and touches nothing otherwise. True when removed.

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "mlink_pid_record.h"
+#include "wire/mlink_pid_record.h"
 #include "msgcore_paths.h"
 #include "unit_path.h"
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "mlink_pid_record.h"
+#include "wire/mlink_pid_record.h"
 #include "msgcore_paths.h"
 #include "system_log.h"
 #include "time_scale.h"

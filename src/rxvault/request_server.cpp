@@ -88,7 +88,7 @@ void RequestServer::store_record(int32_t announced_length) {
     debug_log(kSource, "add_to_table", "Ignored a message record over 512 bytes.");
     return;
   }
-  std::optional<InboxMessage> message = parse_inbox_record(record.text());
+  std::optional<InboxMessage> message = decode_received_record(record.text());
   if (!message) {
     debug_log(kSource, "add_to_table",
               "Ignored a message record of " + std::to_string(announced_length) +

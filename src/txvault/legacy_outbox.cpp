@@ -8,7 +8,7 @@
 
 #include "big_endian.h"
 #include "flash_backup.h"
-#include "outbox_record.h"
+#include "wire/outbox_record.h"
 #include "outbox_schema.h"
 #include "shell.h"
 #include "system_log.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "outbox_record.h"
+#include "wire/outbox_record.h"
 
 namespace txvault {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "outbox_page.h"
+#include "wire/outbox_page.h"
 #include "outbox_schema.h"
 #include "sqlite_db.h"
 

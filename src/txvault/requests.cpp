@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "datagram.h"
-#include "outbox_record.h"
+#include "wire/outbox_record.h"
 #include "outbox_schema.h"
 #include "system_log.h"
 #include "unit_path.h"

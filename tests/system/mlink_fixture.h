@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "datagram.h"
-#include "job_file.h"
+#include "wire/job_file.h"
 #include "mlink_fake_modem.h"
-#include "mlink_pid_record.h"
+#include "wire/mlink_pid_record.h"
 #include "shared_memory.h"
 #include "test_support.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "datagram.h"
-#include "mlink_pid_record.h"
+#include "wire/mlink_pid_record.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 
 #include "big_endian.h"
 #include "datagram.h"
-#include "mlink_pid_record.h"
+#include "wire/mlink_pid_record.h"
 #include "msgcore_fixture.h"
 #include "test_support.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "datagram.h"
-#include "mlink_pid_record.h"
+#include "wire/mlink_pid_record.h"
 #include "unit_path.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "datagram.h"
-#include "mlink_pid_record.h"
+#include "wire/mlink_pid_record.h"
 #include "sqlite_db.h"
 #include "msgcore_fixture.h"
 #include "test_support.h"

@@ -8,7 +8,7 @@
 
 #include "api_status.h"
 #include "datagram.h"
-#include "mlink_pid_record.h"
+#include "wire/mlink_pid_record.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "mlink_pid_record.h"
+#include "wire/mlink_pid_record.h"
 #include "test_support.h"
 #include "trigger_records.h"
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "datagram.h"
-#include "outbox_page.h"
-#include "outbox_record.h"
+#include "wire/outbox_page.h"
+#include "wire/outbox_record.h"
 #include "sqlite_db.h"
 #include "test_support.h"
 

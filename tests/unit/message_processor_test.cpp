@@ -13,10 +13,11 @@
 #include "interface_triggers.h"
 #include "wire/job_file.h"
 #include "job_queue.h"
-#include "job_references.h"
+#include "wire/job_reference.h"
 #include "message_processor.h"
 #include "msgcore_test_root.h"
 #include "received_message.h"
+#include "wire/received_message.h"
 #include "trigger_records.h"
 
 using namespace zept;
@@ -135,27 +136,31 @@ class MessageProcessorTest : public ::testing::Test {
 TEST(ReceivedMessage, DatagramPieces) {
   struct Case {
     std::string datagram;
-    uint8_t modem;
-    std::string sender, date, time, text;
-    char encoding;
+    bool ok;
+    int modem;
+    std::string sender, date, time, text, enc_class;
   } cases[] = {
-      {"SMSG^|^+4917^|^26/12/21^|^10:11:12^|^hello^|^0^|^", 0, "+4917", "26/12/21", "10:11:12", "hello", '0'},
-      {std::string("SMSG\x03^|^5^|^d^|^t^|^x^|^2^|^"), 3, "5", "d", "t", "x", '2'},
+      {"SMSG^|^+4917^|^26/12/21^|^10:11:12^|^hello^|^0^|^", true, 0, "+4917", "26/12/21", "10:11:12", "hello", "0"},
+      {std::string("SMSG\x03^|^5^|^d^|^t^|^x^|^2^|^"), true, 3, "5", "d", "t", "x", "2"},
       // Lone '^' and '|' never split; the delimiter itself stays in the text.
-      {"SMSG^|^1^|^d^|^t^|^a^b|c^|^1^|^", 0, "1", "d", "t", "a^b|c", '1'},
-      {"SMSG^|^1^|^d^|^t^|^x^|^y^|^0^|^", 0, "1", "d", "t", "x^|^y", '0'},
-      {"SMSG^|^^|^^|^^|^^|^^|^", 0, "", "", "", "", '\0'},
-      {"SMSG^|^1^|^d", 0, "1", "d", "", "", '\0'},
-      {"SMSG", 0, "", "", "", "", '\0'},
+      {"SMSG^|^1^|^d^|^t^|^a^b|c^|^1^|^", true, 0, "1", "d", "t", "a^b|c", "1"},
+      {"SMSG^|^1^|^d^|^t^|^x^|^y^|^0^|^", true, 0, "1", "d", "t", "x^|^y", "0"},
+      // Records cut short have no class and are no message.
+      {"SMSG^|^^|^^|^^|^^|^^|^", false, 0, "", "", "", "", ""},
+      {"SMSG^|^1^|^d", false, 0, "", "", "", "", ""},
+      {"SMSG", false, 0, "", "", "", "", ""},
   };
   for (const Case& c : cases) {
-    ReceivedMessage m = split_received_message(c.datagram);
-    EXPECT_EQ(m.modem, c.modem) << c.datagram;
-    EXPECT_EQ(m.sender, c.sender) << c.datagram;
-    EXPECT_EQ(m.date, c.date) << c.datagram;
-    EXPECT_EQ(m.time, c.time) << c.datagram;
-    EXPECT_EQ(m.text, c.text) << c.datagram;
-    EXPECT_EQ(m.encoding, c.encoding) << c.datagram;
+    SCOPED_TRACE(c.datagram);
+    std::optional<ReceivedRecord> m = decode_received_record(c.datagram);
+    ASSERT_EQ(m.has_value(), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(m->modem, c.modem);
+    EXPECT_EQ(m->sender, c.sender);
+    EXPECT_EQ(m->date, c.date);
+    EXPECT_EQ(m->time, c.time);
+    EXPECT_EQ(m->text, c.text);
+    EXPECT_EQ(m->enc_class, c.enc_class);
   }
 }
 

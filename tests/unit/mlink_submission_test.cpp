@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "submission.h"
+#include "wire/job_reference.h"
 
 using namespace zept::mlink;
 
@@ -49,8 +50,8 @@ TEST(MlinkSubmission, PriorityAndInterfaceId) {
   EXPECT_EQ(job_priority("/var/tmp/fileAb12", false), 2);
   EXPECT_EQ(job_priority("/var/tmp/fileAb12-77-0-1", true), 1);
   EXPECT_EQ(job_priority("/var/tmp/fileAb12-77-0", true), 2);
-  EXPECT_EQ(api_job_id("/var/tmp/fileAb12-77-0-1"), 77u);
-  EXPECT_EQ(api_job_id("/var/tmp/fileAb12"), 0u);
+  EXPECT_EQ(zept::parse_job_name("/var/tmp/fileAb12-77-0-1").message_id, 77u);
+  EXPECT_EQ(zept::parse_job_name("/var/tmp/fileAb12").message_id, 0u);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "job_queue.h"
-#include "job_references.h"
+#include "wire/job_reference.h"
 #include "msgcore_test_root.h"
 
 using namespace zept;

@@ -40,7 +40,7 @@ TEST(InboxRecord, ParsesTheRecordsMsgcoreForwards) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
-    std::optional<InboxMessage> parsed = parse_inbox_record(c.record);
+    std::optional<InboxMessage> parsed = decode_received_record(c.record);
     ASSERT_EQ(parsed.has_value(), c.ok);
     if (!c.ok) continue;
     EXPECT_EQ(parsed->modem, c.modem);

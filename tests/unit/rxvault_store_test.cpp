@@ -54,7 +54,7 @@ class InboxServiceTest : public RxvaultRootTest {
 
 TEST_F(InboxServiceTest, StoresARecordOnceAndCountsItForItsModem) {
   std::optional<InboxMessage> record =
-      parse_inbox_record("SMSG^|^+4911^|^08/01/02^|^10:20:30^|^it's^|^0^|^");
+      decode_received_record("SMSG^|^+4911^|^08/01/02^|^10:20:30^|^it's^|^0^|^");
   ASSERT_TRUE(record);
   EXPECT_EQ(service.add_to_table(*record), AddResult::stored);
   EXPECT_EQ(service.add_to_table(*record), AddResult::duplicate);
