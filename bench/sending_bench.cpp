@@ -15,8 +15,8 @@
 #include "api_status.h"
 #include "broadcast_jobs.h"
 #include "datagram.h"
-#include "job_file.h"
-#include "request_file.h"
+#include "wire/job_file.h"
+#include "wire/request_file.h"
 #include "send_request.h"
 #include "unit_path.h"
 

@@ -9,11 +9,12 @@
 #include <string_view>
 
 #include "gui_commands.h"
-#include "gui_framing.h"
-#include "lb_messages.h"
 #include "request_name.h"
 #include "transceiver.h"
+#include "wire/gui_frame.h"
+#include "wire/lb_message.h"
 
+using namespace zept;
 using namespace zept::msgcore;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       size_t split = input.find('\0');
       std::string_view length_bytes = input.substr(0, split);
       std::string_view command_bytes = split == std::string_view::npos ? "" : input.substr(split + 1);
-      std::optional<size_t> length = parse_length_datagram(length_bytes);
+      std::optional<size_t> length = decode_gui_length(length_bytes);
       if (!length) return 0;
-      std::string command = cut_command(command_bytes, *length);
+      std::string command = decode_gui_command(command_bytes, *length);
       if (command.size() > *length || command.find('\0') != std::string::npos) __builtin_trap();
       GuiCommands commands;
       commands.add_prefix("send-sms", [](std::string_view c) {
@@ -37,13 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       });
       commands.add_prefix("Dialout", [](std::string_view c) { return dialout_device(c); });
       commands.add_word("sms-jobs-cancel", [](std::string_view c) { return std::string(c); });
-      std::string reply = gui_reply_bytes(commands.dispatch(command));
+      std::string reply = encode_gui_reply(commands.dispatch(command));
       if (reply.size() > kGuiReplyLimit) __builtin_trap();
       break;
     }
     case 1: {
-      LbMessage message = parse_lb_message(input);
-      if (message.has_outcome && !message.take_job && message.result.size() > input.size()) __builtin_trap();
+      LbMessage message = decode_lb_message(input);
+      if (message.outcome && message.outcome->result) {
+        if (message.outcome->result->size() > input.size()) __builtin_trap();
+        decode_lb_slave_result(*message.outcome->result);
+      }
       break;
     }
     default: {

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "datagram.h"
 #include "unique_fd.h"
 #include "unit_path.h"
+#include "wire/gui_frame.h"
 
 using namespace zept;
 
@@ -31,21 +33,16 @@ int main(int argc, char** argv) {
   }
   const std::string command = argv[first];
   UniqueFd fd = unbound_udp();
-  if (!fd || !send_udp_loopback(fd.get(), 20205, nul_padded(std::to_string(command.size()), 6)) ||
-      !send_udp_loopback(fd.get(), 20205, command)) {
+  if (!fd || !send_gui_command(fd.get(), command)) {
     std::perror("msgcore-cmd: send");
     return 1;
   }
-  if (wait_readable(fd.get(), 30) != 1) {
+  std::optional<std::string> reply = receive_gui_reply(fd.get(), 30);
+  if (!reply) {
     std::fprintf(stderr, "msgcore-cmd: no reply from msgcore\n");
     return 1;
   }
-  Datagram reply;
-  if (receive_datagram(fd.get(), 1024, reply) < 0) {
-    std::perror("msgcore-cmd: receive");
-    return 1;
-  }
-  const std::string text(reply.text());
+  const std::string& text = *reply;
   std::cout << text << "\n";
   if (show && is_plain_absolute_path(text)) {
     std::ifstream file(unit_path(text), std::ios::binary);

@@ -14,18 +14,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "datagram.h"
-#include "request_file.h"
 #include "unit_path.h"
+#include "wire/endpoints.h"
+#include "wire/gui_frame.h"
+#include "wire/request_file.h"
 
 using namespace zept;
 
 namespace {
-
-constexpr uint16_t kGuiPort = 20205;
 
 int usage() {
   std::fprintf(stderr,
@@ -126,21 +127,18 @@ int main(int argc, char** argv) {
   const std::string command = std::string("send-sms ") + (interface_job ? "api " : "") + path;
 
   UniqueFd socket = unbound_udp();
-  if (!socket.valid() ||
-      !send_udp_loopback(socket.get(), kGuiPort, nul_padded(std::to_string(command.size()), 6)) ||
-      !send_udp_loopback(socket.get(), kGuiPort, command)) {
-    std::fprintf(stderr, "zept-send: cannot send to msgcore on UDP 127.0.0.1:%u\n", kGuiPort);
+  if (!socket.valid() || !send_gui_command(socket.get(), command)) {
+    std::fprintf(stderr, "zept-send: cannot send to msgcore on UDP 127.0.0.1:%u\n", endpoints::kGuiPort);
     unlink(pattern.c_str());
     return 1;
   }
   std::printf("request %s\n", path.c_str());
-  if (wait_readable(socket.get(), 10.0) != 1) {
+  std::optional<std::string> reply = receive_gui_reply(socket.get(), 10.0);
+  if (!reply) {
     std::fprintf(stderr, "zept-send: no reply from msgcore\n");
     return 1;
   }
-  Datagram reply;
-  if (receive_datagram(socket.get(), 600, reply) < 0) return 1;
-  std::string_view text = reply.text();
+  std::string_view text = *reply;
   if (text.empty())
     std::printf("reply: (empty: the job was handed to the transceiver)\n");
   else

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "datagram.h"
-#include "gui_framing.h"
 #include "inbox_handover.h"
+#include "wire/gui_frame.h"
 #include "wire/job_reference.h"
 #include "shell.h"
 #include "signals.h"
@@ -24,6 +24,10 @@ namespace {
 
 constexpr size_t kMlinkDatagramLimit = 511;
 constexpr size_t kLbDatagramLimit = 64;
+// Commands served in one pass, so the other sockets are not starved.
+constexpr int kGuiCommandsPerPass = 25;
+// How long the loop waits for a command after its length (unit seconds).
+constexpr double kCommandWaitSeconds = 1.0;
 
 bool same_sender(const Datagram& a, const Datagram& b) {
   return a.from_length == b.from_length && std::memcmp(&a.from, &b.from, a.from_length) == 0;
@@ -117,18 +121,18 @@ void EventLoop::handle_gui_commands() {
     if (carried) {
       length_datagram = std::move(*carried);
       carried.reset();
-    } else if (receive_datagram(sockets_.gui, kLengthDatagramSize, length_datagram, MSG_DONTWAIT) < 0) {
+    } else if (receive_datagram(sockets_.gui, kGuiLengthDatagramSize, length_datagram, MSG_DONTWAIT) < 0) {
       return;
     }
-    std::optional<size_t> length = parse_length_datagram(length_datagram.bytes);
+    std::optional<size_t> length = decode_gui_length(length_datagram.bytes);
     if (!length) {
       log_printf(LOG_DEBUG, "debug: GUI length datagram is not a number: dropped");
       continue;
     }
     // Clients send the pair together: the command is normally there already.
     Datagram command_datagram;
-    size_t limit = std::min(*length, kLargestCommand);
-    size_t room = std::max(limit, kLengthDatagramSize);
+    size_t limit = std::min(*length, kGuiLargestCommand);
+    size_t room = std::max(limit, kGuiLengthDatagramSize);
     if (receive_datagram(sockets_.gui, room, command_datagram, MSG_DONTWAIT) < 0) {
       if (wait_readable(sockets_.gui, kCommandWaitSeconds) != 1 ||
           receive_datagram(sockets_.gui, room, command_datagram, MSG_DONTWAIT) < 0) {
@@ -138,13 +142,13 @@ void EventLoop::handle_gui_commands() {
     }
     if (!same_sender(length_datagram, command_datagram)) {
       log_printf(LOG_DEBUG, "debug: GUI length datagram without its command: dropped");
-      command_datagram.bytes.resize(std::min(command_datagram.bytes.size(), kLengthDatagramSize));
+      command_datagram.bytes.resize(std::min(command_datagram.bytes.size(), kGuiLengthDatagramSize));
       carried = std::move(command_datagram);
       continue;
     }
-    std::string command = cut_command(command_datagram.bytes, limit);
+    std::string command = decode_gui_command(command_datagram.bytes, limit);
     std::string reply = server_.commands.dispatch(command);
-    send_reply(sockets_.gui, command_datagram, gui_reply_bytes(reply));
+    send_reply(sockets_.gui, command_datagram, encode_gui_reply(reply));
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -14,7 +13,9 @@
 #include <iterator>
 
 #include "datagram.h"
+#include "whole_number.h"
 #include "wire/job_reference.h"
+#include "wire/outbox_record.h"
 #include "parsing.h"
 #include "request_name.h"
 #include "shell.h"
@@ -375,7 +376,7 @@ void JobQueue::dispatch_row(const QueuedRow& row, int to_lb) {
     ExpandResult result = services_.requests.expand_request(row.header, 1);
     if (result.job_path.empty()) {
       // The job was dropped while expanding; the balancer still gets an answer.
-      services_.outlets.to_spreader(with_nul("NOJOBS"));
+      services_.outlets.to_spreader(encode_lb_no_jobs());
       job_in_progress_ = true;
       return;
     }
@@ -408,7 +409,7 @@ void JobQueue::dispatch_row(const QueuedRow& row, int to_lb) {
     BroadcastJob job = services_.broadcasts.build_queued_broadcast(
         row.file_path, row.from_sms, row.user, row.broadcast_priority, 1);
     if (job.job_path.empty()) {
-      services_.outlets.to_spreader(with_nul("NOJOBS"));
+      services_.outlets.to_spreader(encode_lb_no_jobs());
       job_in_progress_ = true;
     } else {
       increment_wrapping(counters_.to_lb);
@@ -453,7 +454,7 @@ void JobQueue::create_job_from_pending_jobs(int to_lb) {
   }
   if (!taken) {
     if (to_lb == 1) {
-      services_.outlets.to_spreader(with_nul("NOJOBS"));
+      services_.outlets.to_spreader(encode_lb_no_jobs());
       job_in_progress_ = true;
     }
     return;
@@ -470,48 +471,41 @@ void JobQueue::next_job_requested() {
   create_job_from_pending_jobs(0);
 }
 
-void JobQueue::record_outcome(const LbMessage& message) {
-  const uint32_t id = message.message_id;
+void JobQueue::record_outcome(const LbOutcome& outcome) {
+  const uint32_t id = outcome.message_id;
   int distribution_value = 0;
-  switch (message.mode) {
-    case 2: {
+  switch (outcome.mode) {
+    case kLbSeveralSlaves: {
       if (id > 0) {
-        SlaveOutcome outcome;
-        outcome.slave_ids_in_file = true;
-        services_.status.set_status(id, kStatusToSlaves, &outcome);
+        SlaveOutcome slaves;
+        slaves.slave_ids_in_file = true;
+        services_.status.set_status(id, kStatusToSlaves, &slaves);
       }
-      distribution_value = 5;
+      distribution_value = kOutboxHandlerSeveralSlaves;
       break;
     }
-    case 0: {
-      // "<IPv4>:<slave number>:<message id at the slave>"
-      if (!message.has_result) return;
-      std::string_view result(message.result);
-      size_t first = result.find(':');
-      size_t second = first == std::string_view::npos ? first : result.find(':', first + 1);
-      if (second == std::string_view::npos) return;
-      SlaveOutcome outcome;
-      outcome.slave_address = std::string(result.substr(0, first));
-      std::string_view number = result.substr(first + 1, second - first - 1);
-      std::from_chars(number.data(), number.data() + number.size(), outcome.slave_number);
-      std::string_view slave_id = result.substr(second + 1);
-      std::from_chars(slave_id.data(), slave_id.data() + slave_id.size(), outcome.slave_message_id);
-      distribution_value = outcome.slave_number;
-      if (id > 0) services_.status.set_status(id, kStatusToSlave, &outcome);
+    case kLbOneSlaveOneId: {
+      std::optional<LbSlaveResult> result =
+          outcome.result ? decode_lb_slave_result(*outcome.result) : std::nullopt;
+      if (!result) return;
+      SlaveOutcome slave;
+      slave.slave_address = std::move(result->address);
+      slave.slave_number = result->slave_number;
+      slave.slave_message_id = result->slave_message_id;
+      distribution_value = slave.slave_number;
+      if (id > 0) services_.status.set_status(id, kStatusToSlave, &slave);
       break;
     }
-    case 1: {
-      if (!message.has_result) return;
-      SlaveOutcome outcome;
-      std::from_chars(message.result.data(), message.result.data() + message.result.size(),
-                      outcome.slave_number);
-      outcome.slave_ids_in_file = true;
-      distribution_value = outcome.slave_number;
-      if (id > 0) services_.status.set_status(id, kStatusToSlave, &outcome);
+    case kLbOneSlaveIdsInFile: {
+      SlaveOutcome slave;
+      if (!outcome.result || !parse_whole_number(*outcome.result, slave.slave_number)) return;
+      slave.slave_ids_in_file = true;
+      distribution_value = slave.slave_number;
+      if (id > 0) services_.status.set_status(id, kStatusToSlave, &slave);
       break;
     }
-    case -1:
-      if (!message.has_result || !message.result.starts_with("ERROR")) return;
+    case kLbNoSlave:
+      if (!outcome.result || !outcome.result->starts_with("ERROR")) return;
       if (id > 0) services_.status.set_status(id, kStatusDistributionError);
       services_.requests.discard_distribution();
       return;
@@ -522,8 +516,8 @@ void JobQueue::record_outcome(const LbMessage& message) {
 }
 
 void JobQueue::handle_lb_message(std::string_view text) {
-  LbMessage message = parse_lb_message(text);
-  if (message.has_outcome && message.mode_valid) record_outcome(message);
+  LbMessage message = decode_lb_message(text);
+  if (message.outcome) record_outcome(*message.outcome);
   if (message.take_job) create_job_from_pending_jobs(1);
 }
 
@@ -533,11 +527,9 @@ void JobQueue::note_job_to_mlink() {
 }
 
 std::string JobQueue::cancel_jobs(std::string_view priority_text) {
-  size_t start = priority_text.find_first_not_of(" \t");
-  std::string_view digits = start == std::string_view::npos ? "" : priority_text.substr(start);
-  int priority = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), priority);
-  if (error != std::errc() || end == digits.data()) return "ERROR";
+  std::optional<int> read = parse_leading_number(priority_text);
+  if (!read) return "ERROR";
+  const int priority = *read;
 
   run_shell(shell_quote(unit_path(kStatsCleanupScript)) + " " + std::to_string(priority) +
             " >/dev/null 2>&1 &");

@@ -9,12 +9,12 @@
 
 #include "api_status.h"
 #include "broadcast_jobs.h"
-#include "lb_messages.h"
 #include "msgcore_paths.h"
 #include "outlets.h"
 #include "send_request.h"
 #include "shared_memory.h"
 #include "sqlite_db.h"
+#include "wire/lb_message.h"
 
 namespace zept::msgcore {
 
@@ -98,7 +98,7 @@ class JobQueue {
   void delete_row(const QueuedRow& row);
   void count_added(int modem, int priority);
   void set_high_priority_flag(int modem, bool on);
-  void record_outcome(const LbMessage& message);
+  void record_outcome(const LbOutcome& outcome);
   int32_t* priority_counter(int priority);
 
   QueueServices services_;

@@ -2,6 +2,7 @@
 
 #include "datagram.h"
 #include "unique_fd.h"
+#include "wire/gui_frame.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -193,13 +194,8 @@ RunResult run(const std::vector<std::string>& argv, const std::map<std::string, 
 
 std::optional<std::string> gui_command(const std::string& command, double wait_seconds) {
   UniqueFd fd = unbound_udp();
-  if (!send_udp_loopback(fd.get(), 20205, nul_padded(std::to_string(command.size()), 6)) ||
-      !send_udp_loopback(fd.get(), 20205, command))
-    return std::nullopt;
-  if (wait_readable(fd.get(), wait_seconds) != 1) return std::nullopt;
-  Datagram reply;
-  if (receive_datagram(fd.get(), 1024, reply) < 0) return std::nullopt;
-  return std::string(reply.text());
+  if (!send_gui_command(fd.get(), command)) return std::nullopt;
+  return receive_gui_reply(fd.get(), wait_seconds);
 }
 
 std::string modemsim_control(const std::string& socket_path, const std::string& line) {
