@@ -1,8 +1,6 @@
 #include "at_parsers.h"
 
-#include <cctype>
-#include <cstdlib>
-
+#include "whole_number.h"
 #include "wire/received_message.h"
 
 namespace zept::mlink {
@@ -15,21 +13,6 @@ bool starts_at(std::string_view text, size_t at, std::string_view what) {
 
 bool holds(std::string_view text, std::string_view what) {
   return text.find(what) != std::string_view::npos;
-}
-
-// Leading decimal number (with optional sign and blanks), like atoi.
-std::optional<int> leading_number(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-  long value = 0;
-  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-    value = value * 10 + (text[i++] - '0');
-    if (value > 1000000000L) break;
-  }
-  return static_cast<int>(negative ? -value : value);
 }
 
 // One comma-separated field of a header line; quoted fields may hold commas.
@@ -147,7 +130,7 @@ std::vector<int> cmti_indexes(std::string_view text) {
        at = text.find("+CMTI:", at + 6)) {
     size_t comma = text.find(',', at);
     if (comma == std::string_view::npos) break;
-    indexes.push_back(leading_number(text.substr(comma + 1)).value_or(0));
+    indexes.push_back(parse_leading_number(text.substr(comma + 1)).value_or(0));
   }
   return indexes;
 }
@@ -156,7 +139,7 @@ std::vector<int> cmgl_indexes(std::string_view text) {
   std::vector<int> indexes;
   for (size_t at = text.find("+CMGL:"); at != std::string_view::npos;
        at = text.find("+CMGL:", at + 6))
-    indexes.push_back(leading_number(text.substr(at + 6)).value_or(0));
+    indexes.push_back(parse_leading_number(text.substr(at + 6)).value_or(0));
   return indexes;
 }
 
@@ -168,7 +151,7 @@ std::optional<int> signal_figure(std::string_view answer, std::string_view comma
   if (!holds(answer, command.substr(plus))) return std::nullopt;
   size_t colon = answer.find(':');
   if (colon == std::string_view::npos || colon + 2 > answer.size()) return std::nullopt;
-  return leading_number(answer.substr(colon + 2));
+  return parse_leading_number(answer.substr(colon + 2));
 }
 
 std::optional<int> csq_figure(std::string_view text) {
@@ -176,7 +159,7 @@ std::optional<int> csq_figure(std::string_view text) {
   if (at == std::string_view::npos) return std::nullopt;
   size_t colon_blank = text.find(": ", at);
   if (colon_blank == std::string_view::npos) return std::nullopt;
-  return leading_number(text.substr(colon_blank + 2));
+  return parse_leading_number(text.substr(colon_blank + 2));
 }
 
 std::string time_without_zone(std::string_view time) {

@@ -14,7 +14,6 @@
 
 #include "datagram.h"
 #include "diagnostics.h"
-#include "wire/mlink_pid_record.h"
 #include "modem_line.h"
 #include "modem_status.h"
 #include "reception.h"
@@ -26,16 +25,14 @@
 #include "time_scale.h"
 #include "transceiver.h"
 #include "unit_path.h"
+#include "wire/endpoints.h"
+#include "wire/mlink_pid_record.h"
+#include "wire/transceiver_command.h"
 
 using namespace zept;
 using namespace zept::mlink;
 
 namespace {
-
-constexpr key_t kHighPriorityKey = 12;
-constexpr key_t kModemStatusKey = 99;
-constexpr uint16_t kCommandPort = 40403;
-constexpr size_t kCommandBufferSize = 5120;
 
 // The modem byte and the handlers' lines, made before the handlers are set,
 // so that the handlers touch nothing that is not async-signal-safe.
@@ -73,12 +70,13 @@ void set_handler(int number, void (*handler)(int)) {
 }
 
 bool attach_sharedmemory(Transceiver& t) {
-  int id = ::shmget(kHighPriorityKey, 18, 0);
+  int id = ::shmget(endpoints::kHighPriorityKey, endpoints::kHighPrioritySegmentSize, 0);
   if (id < 0) {
     DIAG("calling exit(1) because shm_fd is -1");
     std::exit(1);
   }
-  t.hp_jobexist = SharedSegment::attach(kHighPriorityKey, 18, true);
+  t.hp_jobexist =
+      SharedSegment::attach(endpoints::kHighPriorityKey, endpoints::kHighPrioritySegmentSize, true);
   if (!t.hp_jobexist.valid()) {
     DIAG("calling exit(0) because hp_jobexist is -1");
     std::exit(0);
@@ -96,7 +94,7 @@ void write_pid_file(const Transceiver& t) {
 }
 
 void opencommfd(Transceiver& t) {
-  t.commfd = bind_udp_loopback(kCommandPort, true);
+  t.commfd = bind_udp_loopback(endpoints::transceiver_port(t.modem_index + 1), true);
   if (!t.commfd) DIAG("bind fails");
 }
 
@@ -110,7 +108,7 @@ void check_reregister(Transceiver& t) {
 
 void serve_command_socket(Transceiver& t) {
   Datagram datagram;
-  long got = receive_datagram(t.commfd.get(), kCommandBufferSize, datagram);
+  long got = receive_datagram(t.commfd.get(), kTransceiverDatagramLimit, datagram);
   if (got < 0) return;
   put_in_send_queue(datagram.bytes);
 }
@@ -166,7 +164,8 @@ int main(int argc, char** argv) {
   }
   opencommfd(t);
 
-  t.modem_status = SharedSegment::attach(kModemStatusKey, static_cast<size_t>(t.modem_count), false);
+  t.modem_status =
+      SharedSegment::attach(endpoints::kModemStatusKey, static_cast<size_t>(t.modem_count), false);
   if (!t.modem_status.valid()) return 0;
   g_modem_byte = t.modem_status.bytes() + t.modem_index;
 

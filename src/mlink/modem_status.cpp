@@ -11,6 +11,7 @@
 
 #include "at_parsers.h"
 #include "diagnostics.h"
+#include "file_write.h"
 #include "modem_line.h"
 #include "parsing.h"
 #include "reception.h"
@@ -19,6 +20,7 @@
 #include "transceiver.h"
 #include "unique_fd.h"
 #include "unit_path.h"
+#include "whole_number.h"
 
 namespace zept::mlink {
 
@@ -110,11 +112,11 @@ std::string sms_stats_path() {
 
 void dump_sms_stats() {
   Transceiver& t = state();
-  std::FILE* file = std::fopen(unit_path(sms_stats_path()).c_str(), "we");
-  if (!file) return;
-  std::fprintf(file, "sigVal=%s\nsmsCount=%d\nsend_rate=%d\nrecv_rate=%d\nsim_status=%s\n",
-               t.signal_value.c_str(), t.sms_count, t.send_rate, t.recv_rate, t.sim_status.c_str());
-  std::fclose(file);
+  // Replaced whole: the statistics page may read it at any moment.
+  std::string content = "sigVal=" + t.signal_value + "\nsmsCount=" + std::to_string(t.sms_count) +
+                        "\nsend_rate=" + std::to_string(t.send_rate) + "\nrecv_rate=" +
+                        std::to_string(t.recv_rate) + "\nsim_status=" + t.sim_status + "\n";
+  if (!replace_file_whole(sms_stats_path(), content)) DIAG("cannot write %s", sms_stats_path().c_str());
 }
 
 void load_sms_stats() {
@@ -122,9 +124,9 @@ void load_sms_stats() {
   std::string path = sms_stats_path();
   std::string value;
   if (get_config_value(path, "sigVal", value) == 0) t.signal_value = value.substr(0, 99);
-  if (get_config_value(path, "smsCount", value) == 0) t.sms_count = std::atoi(value.c_str());
-  if (get_config_value(path, "send_rate", value) == 0) t.send_rate = std::atoi(value.c_str());
-  if (get_config_value(path, "recv_rate", value) == 0) t.recv_rate = std::atoi(value.c_str());
+  if (get_config_value(path, "smsCount", value) == 0) t.sms_count = leading_number_or_zero(value);
+  if (get_config_value(path, "send_rate", value) == 0) t.send_rate = leading_number_or_zero(value);
+  if (get_config_value(path, "recv_rate", value) == 0) t.recv_rate = leading_number_or_zero(value);
   if (get_config_value(path, "sim_status", value) == 0) t.sim_status = value.substr(0, 29);
 }
 

@@ -11,12 +11,14 @@
 #include "reception.h"
 #include "system_log.h"
 #include "transceiver.h"
+#include "whole_number.h"
+#include "wire/endpoints.h"
 
 namespace zept::mlink {
 
 int sendmessagetomsgcore(std::string_view text) {
   Transceiver& t = state();
-  if (!t.unix_fd || !send_unix(t.unix_fd.get(), "/var/run/UNIXSOCKET", text)) {
+  if (!t.unix_fd || !send_unix(t.unix_fd.get(), endpoints::kMsgcoreSocket, text)) {
     log_printf(LOG_DEBUG, "debug: %s: %s: sendto failed", "mlink", __func__);
     return -1;
   }
@@ -137,7 +139,7 @@ void CMTI_process_queue() {
     size_t comma = copy.find(',', start);
     std::string item = copy.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     start = comma == std::string::npos ? copy.size() : comma + 1;
-    int index = std::atoi(item.c_str());
+    int index = leading_number_or_zero(item);
     if (index >= 1 && index <= 99) {
       DIAG("Read CMGR message slot:[%d]", index);
       CMGR_read_message(index);

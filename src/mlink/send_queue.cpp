@@ -1,84 +1,23 @@
 #define MLINK_UNIT "mlink"
 #include "send_queue.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <vector>
+#include <sstream>
 
 #include "diagnostics.h"
+#include "file_write.h"
 #include "modem_line.h"
 #include "reception.h"
 #include "transceiver.h"
 #include "unit_path.h"
+#include "whole_number.h"
+#include "wire/transceiver_command.h"
+#include "wire/transceiver_report.h"
 
 namespace zept::mlink {
 
-namespace {
-
-std::vector<std::string> read_lines(const std::string& host_path) {
-  std::vector<std::string> lines;
-  std::ifstream file(host_path);
-  std::string line;
-  while (std::getline(file, line)) lines.push_back(line);
-  return lines;
-}
-
-// Replaces a small file whole, so that a crash leaves the old or the new one.
-bool replace_file(const std::string& host_path, const std::string& content) {
-  std::string temporary = host_path + ".new";
-  std::FILE* file = std::fopen(temporary.c_str(), "we");
-  if (!file) return false;
-  bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  written = std::fflush(file) == 0 && written;
-  std::fclose(file);
-  if (!written || std::rename(temporary.c_str(), host_path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
-bool holds_word(std::string_view text, std::string_view word) {
-  return text.find(word) != std::string_view::npos;
-}
-
-// The text after the second blank, to the end; none without one.
-std::optional<std::string> third_field(std::string_view text) {
-  size_t first = text.find(' ');
-  if (first == std::string_view::npos) return std::nullopt;
-  size_t second = text.find(' ', first + 1);
-  if (second == std::string_view::npos) return std::nullopt;
-  return std::string(text.substr(second + 1));
-}
-
-}  // namespace
-
 void add_to_send_queue(SendQueueNode node) { state().queue.push_back(std::move(node)); }
-
-void add_to_jobs_file(std::string_view reference) {
-  DIAG("adding file to jobs file:[%s]", std::string(reference).c_str());
-  std::FILE* file = std::fopen(unit_path(kUnfinishedJobsFile).c_str(), "ae");
-  if (!file) return;
-  std::fprintf(file, "%.*s\n", static_cast<int>(reference.size()), reference.data());
-  std::fflush(file);
-  std::fclose(file);
-}
-
-void remove_from_jobs_file(std::string_view reference) {
-  std::string host_path = unit_path(kUnfinishedJobsFile);
-  std::vector<std::string> lines = read_lines(host_path);
-  std::string content;
-  bool removed = false;
-  for (const std::string& line : lines) {
-    if (!removed && line == reference) {
-      removed = true;
-      continue;
-    }
-    content += line + "\n";
-  }
-  if (removed) replace_file(host_path, content);
-}
 
 bool is_status_poll(const SendQueueNode& node) {
   return node.reference.rfind("/var/config/signal_strength", 0) == 0;
@@ -93,11 +32,11 @@ void rewrite_jobs_file() {
   for (const SendQueueNode& node : t.queue)
     if (!is_status_poll(node)) content += node.reference + "\n";
   if (t.parked_job) content += t.parked_job->reference + "\n";
-  replace_file(unit_path(kUnfinishedJobsFile), content);
+  replace_file_whole(kUnfinishedJobsFile, content);
 }
 
 void write_resume_position(long position) {
-  replace_file(unit_path(kPositionFile), std::to_string(position) + "\n");
+  replace_file_whole(kPositionFile, std::to_string(position) + "\n");
 }
 
 void process_unfinished_jobs() {
@@ -116,44 +55,52 @@ void process_unfinished_jobs() {
   }
   std::ifstream position_file(unit_path(kPositionFile));
   if (!position_file) return;
-  long position = 0;
-  position_file >> position;
+  std::stringstream content;
+  content << position_file.rdbuf();
+  int position = leading_number_or_zero(content.str());
   if (position != 0 && !t.queue.empty()) {
-    DIAG("n - %ld", position);
-    t.queue.front().resume_offset = static_cast<int32_t>(position);
+    DIAG("n - %d", position);
+    t.queue.front().resume_offset = position;
   }
+}
+
+bool high_priority_job_waits() {
+  const Transceiver& t = state();
+  size_t offset = sizeof(uint16_t) * static_cast<size_t>(t.modem_index);
+  if (!t.hp_jobexist.valid() || t.hp_jobexist.size() < offset + sizeof(uint16_t)) return false;
+  uint16_t flag = 0;  // native, as msgcore writes it
+  std::memcpy(&flag, t.hp_jobexist.bytes() + offset, sizeof flag);
+  return flag == 1;
 }
 
 void request_next_job() {
   Transceiver& t = state();
-  bool high_priority_waits =
-      t.hp_jobexist.valid() && *reinterpret_cast<const uint16_t*>(t.hp_jobexist.bytes()) == 1;
-  if (!high_priority_waits && t.parked_flag && t.parked_job) {
+  if (!high_priority_job_waits() && t.parked_flag && t.parked_job) {
     add_to_send_queue(std::move(*t.parked_job));
     t.parked_job.reset();
     t.parked_flag = false;
     return;
   }
-  sendmessagetomsgcore("P_JB");
+  sendmessagetomsgcore(next_job_request());
 }
 
 void put_in_send_queue(std::string_view datagram) {
   Transceiver& t = state();
   std::string_view text = datagram.substr(0, datagram.find('\0'));
-  if (holds_word(text, "cmd") && holds_word(text, "signal_strength_cmd")) {
-    if (holds_word(text, "AT") || holds_word(text, "at")) {
-      if (auto command = third_field(text)) t.signal_command = command->substr(0, 49);
+  if (std::optional<TransceiverCommand> command = decode_transceiver_command(text)) {
+    switch (command->kind) {
+      case TransceiverCommandKind::signal_command:
+        if (command->signal_command) t.signal_command = *command->signal_command;
+        break;
+      case TransceiverCommandKind::reset_modem:
+        DIAG("calling resetmodem(ttyfd:%d) because commbuf:[%s] matched RESET_MODEM:[%s]", t.ttyfd,
+             std::string(text).c_str(), "reset_modem");
+        resetmodem(t.ttyfd, "AT+CFUN=0");
+        break;
+      case TransceiverCommandKind::dialing_limit:
+        if (command->dialing_limit) t.dial_limit = *command->dialing_limit;
+        break;
     }
-    return;
-  }
-  if (holds_word(text, "cmd") && holds_word(text, "reset_modem")) {
-    DIAG("calling resetmodem(ttyfd:%d) because commbuf:[%s] matched RESET_MODEM:[%s]", t.ttyfd,
-         std::string(text).c_str(), "reset_modem");
-    resetmodem(t.ttyfd, "AT+CFUN=0");
-    return;
-  }
-  if (holds_word(text, "cmd") && holds_word(text, "set_international_num_dial")) {
-    if (auto value = third_field(text)) t.dial_limit = std::atoi(value->c_str());
     return;
   }
   // A job reference is one line of the jobs file: it ends at a line break.
@@ -162,14 +109,9 @@ void put_in_send_queue(std::string_view datagram) {
   SendQueueNode node;
   node.reference = std::string(text);
   node.filename = node.reference;
-  if (t.parked_job) {
-    add_to_send_queue(std::move(node));
-    DIAG("adding file to jobs file:[%s]", std::string(text).c_str());
-    rewrite_jobs_file();
-  } else {
-    add_to_jobs_file(node.reference);
-    add_to_send_queue(std::move(node));
-  }
+  add_to_send_queue(std::move(node));
+  DIAG("adding file to jobs file:[%s]", std::string(text).c_str());
+  rewrite_jobs_file();
 }
 
 }  // namespace zept::mlink

@@ -11,8 +11,6 @@
 #include "at_parsers.h"
 #include "charset.h"
 #include "diagnostics.h"
-#include "wire/job_file.h"
-#include "wire/job_reference.h"
 #include "message_log.h"
 #include "modem_line.h"
 #include "modem_status.h"
@@ -23,6 +21,10 @@
 #include "time_scale.h"
 #include "transceiver.h"
 #include "unit_path.h"
+#include "whole_number.h"
+#include "wire/job_file.h"
+#include "wire/job_reference.h"
+#include "wire/transceiver_report.h"
 
 namespace zept::mlink {
 
@@ -83,23 +85,13 @@ std::string mung_text(std::string text, const std::string* mung_value) {
 }
 
 int16_t job_priority(std::string_view path, bool is_api) {
+  if (is_api) return static_cast<int16_t>(parse_job_name(path).priority);
+  // A plain job's name is an interface job's name without the message id.
   size_t dash = path.find('-');
   if (dash == std::string_view::npos) return 2;
-  std::string rest(path.substr(dash));
-  const char* cursor = rest.c_str();
-  int wanted = is_api ? 3 : 2;
-  long value = 0;
-  for (int field = 0; field < wanted; ++field) {
-    if (*cursor != '-') return 2;
-    ++cursor;
-    char* end = nullptr;
-    value = std::strtol(cursor, &end, 10);
-    if (end == cursor) return 2;
-    cursor = end;
-  }
-  return static_cast<int16_t>(value);
+  std::string with_id = std::string(path.substr(0, dash)) + "-0" + std::string(path.substr(dash));
+  return static_cast<int16_t>(parse_job_name(with_id).priority);
 }
-
 
 // ---- the modem's character set -------------------------------------------
 
@@ -320,9 +312,7 @@ namespace {
 
 void report_api_outcome(OpenJob& job) {
   if (!job.is_api) return;
-  char message[64];
-  std::snprintf(message, sizeof message, "SMSGapi %u %d", job.api_id, job.api_status);
-  sendmessagetomsgcore(message);
+  sendmessagetomsgcore(interface_outcome_report(job.api_id, job.api_status));
 }
 
 void reset_api_state(OpenJob& job) {
@@ -548,9 +538,7 @@ void send_new_sms() {
 
   if (++t.job.recipients_since_open >= 10) {
     t.job.recipients_since_open = 0;
-    bool high_priority_waits =
-        t.hp_jobexist.valid() && *reinterpret_cast<const uint16_t*>(t.hp_jobexist.bytes()) == 1;
-    if (t.job.priority != 3 && high_priority_waits && !t.parked_flag) park_head_job(t);
+    if (t.job.priority != 3 && high_priority_job_waits() && !t.parked_flag) park_head_job(t);
   }
 }
 
@@ -621,9 +609,13 @@ void read_international_dialing() {
       t.dial_limit = 0;
       return;
     }
-    size_t at = line.find("max-digits");
+    constexpr std::string_view kMaxDigits = "max-digits";
+    size_t at = line.find(kMaxDigits);
     if (at != std::string::npos) {
-      std::sscanf(line.c_str() + at, "max-digits=%d", &t.dial_limit);
+      std::string_view value = std::string_view(line).substr(at + kMaxDigits.size());
+      if (value.starts_with('=')) {
+        if (std::optional<int> digits = parse_leading_number(value.substr(1))) t.dial_limit = *digits;
+      }
       return;
     }
   }

@@ -1,6 +1,6 @@
 // A unit root for the transceiver alone: the test stands in for msgcore (the
 // shared memory, the pid file, the socket mlink reports to and the job
-// references on UDP 40403) and for the modem (FakeModem on dev/ttyS0).
+// references and commands on its command port) and for the modem (FakeModem on dev/ttyS0).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,29 +16,34 @@
 #include <vector>
 
 #include "datagram.h"
-#include "wire/job_file.h"
 #include "mlink_fake_modem.h"
-#include "wire/mlink_pid_record.h"
 #include "shared_memory.h"
 #include "test_support.h"
+#include "wire/endpoints.h"
+#include "wire/job_file.h"
+#include "wire/job_reference.h"
+#include "wire/mlink_pid_record.h"
+#include "wire/transceiver_command.h"
+#include "wire/transceiver_report.h"
 
 namespace mlinktest {
 
 using namespace std::chrono_literals;
+namespace endpoints = zept::endpoints;
 
 inline constexpr double kScale = 0.02;
 
 class MlinkFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    zept::test::write_file(root / "/var/run/mlink_pid_file", std::string(152, '\0'));
-    hp = zept::SharedSegment::create(12, 18, 0777);
-    usable = zept::SharedSegment::create(99, 1, 0666);
+    zept::test::write_file(root / zept::kMlinkPidFile, std::string(152, '\0'));
+    hp = zept::SharedSegment::create(endpoints::kHighPriorityKey, endpoints::kHighPrioritySegmentSize, 0777);
+    usable = zept::SharedSegment::create(endpoints::kModemStatusKey, 1, 0666);
     ASSERT_TRUE(hp.valid());
     ASSERT_TRUE(usable.valid());
-    std::fill(hp.bytes(), hp.bytes() + 18, 0);
+    std::fill(hp.bytes(), hp.bytes() + endpoints::kHighPrioritySegmentSize, 0);
     usable.bytes()[0] = '0';
-    msgcore = zept::bind_unix_datagram(root / "/var/run/UNIXSOCKET", true);
+    msgcore = zept::bind_unix_datagram(root / endpoints::kMsgcoreSocket, true);
     ASSERT_TRUE(msgcore.valid());
     log = std::make_unique<zept::test::LogSink>(root / "/dev/log");
     modem = std::make_unique<FakeModem>(root / "/dev/ttyS0");
@@ -59,7 +64,7 @@ class MlinkFixture : public ::testing::Test {
   // Starts mlink and waits for its first request for work.
   void start_and_wait_ready() {
     start();
-    ASSERT_TRUE(wait_message([](const std::string& m) { return m == "P_JB"; }, 30s))
+    ASSERT_TRUE(wait_message([](const std::string& m) { return m == zept::kNextJobRequest; }, 30s))
         << mlink.stderr_text().substr(0, 4000);
   }
 
@@ -134,8 +139,12 @@ class MlinkFixture : public ::testing::Test {
     return unit;
   }
 
-  void send_reference(const std::string& text, size_t padded = 100) {
-    ASSERT_TRUE(zept::send_udp_once(40403, padded ? zept::nul_padded(text, padded) : text));
+  void send_reference(const std::string& text, size_t padded = zept::kJobReferenceSize) {
+    send_datagram(padded ? zept::nul_padded(text, padded) : text);
+  }
+  // A datagram as it stands, such as a command of wire/transceiver_command.h.
+  void send_datagram(const std::string& bytes) {
+    ASSERT_TRUE(zept::send_udp_once(endpoints::transceiver_port(1), bytes));
   }
 
   void set_high_priority_waiting(bool waiting) {

@@ -41,7 +41,7 @@ class MlinkLogFiles : public MlinkFixture {
 TEST_F(MlinkLogFiles, TrafficLinesAreFiledPerKind) {
   if (!path_exists("/usr/sbin/rsyslogd")) GTEST_SKIP() << "rsyslogd is not installed";
   start_and_wait_ready();
-  send_reference("cmd set_international_num_dial 5");
+  send_datagram(zept::dialing_limit_command(5));
   send_reference(write_job("fileLog-0-2", 0, "logged text", {"12345", "1234567"}));
   ASSERT_TRUE(wait_message_text("P_JB", 30s));
   modem->inject("\r\n+CMT: \"+4917012345\",\"\",\"08/01/02,10:20:30+04\",145,4,0,0,\"+4917000000\",145,2\r\nHi\r\n");

@@ -107,7 +107,7 @@ TEST_F(MlinkWithModemsim, ReceivesDirectNotifiedAndStoredMessages) {
   ASSERT_EQ(control("inject +4917012346 route=cmti time=09/12/31,23:59:58-08 -- Notified").rfind("OK", 0), 0u);
   EXPECT_TRUE(wait_message_text("SMSG^|^+4917012346^|^09/12/31^|^23:59:58^|^Notified^|^0^|^"));
   ASSERT_EQ(control("inject +4917012347 route=store time=10/02/03,04:05:06+00 -- Stored").rfind("OK", 0), 0u);
-  send_reference("cmd reset_modem");  // every reset ends with the sweep of stored messages
+  send_datagram(zept::reset_modem_command());  // every reset ends with the sweep of stored messages
   EXPECT_TRUE(wait_message_text("SMSG^|^+4917012347^|^10/02/03^|^04:05:06^|^Stored^|^0^|^", 30s));
   EXPECT_TRUE(wait_until([&] { return control("stored SM").find("OK 0") != std::string::npos; }, 10s))
       << control("stored SM");

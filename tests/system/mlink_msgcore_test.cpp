@@ -80,7 +80,7 @@ TEST_F(MlinkWithMsgcore, JobsReachTheModemOneAfterAnother) {
   // msgcore starts the transceiver, which writes its pid record
   ASSERT_TRUE(wait_until([&] {
     zept::MlinkPidRecord record;
-    return zept::read_mlink_pid_record(root / "/var/run/mlink_pid_file", 0, record) && record.pid != 0;
+    return zept::read_mlink_pid_record(root / zept::kMlinkPidFile, 0, record) && record.pid != 0;
   }, 30s)) << msgcore.stderr_text().substr(0, 2000);
   // the transceiver's first request for work comes once the modem is ready
   ASSERT_TRUE(wait_until([&] { return read_file(root / "/var/log/modemsim.log").find("AT+CSQ") != std::string::npos; }, 30s));

@@ -53,7 +53,7 @@ TEST_F(MlinkFixture, SpansAndEncodings) {
 
 TEST_F(MlinkFixture, NumberEditingAndDialLimit) {
   start_and_wait_ready();
-  send_reference("cmd set_international_num_dial 10");
+  send_datagram(zept::dialing_limit_command(10));
   send_reference(write_job("fileDial-0-2", 0, "hi", {"+49 (170) 123-45", "49170123456", "no digits"}));
   ASSERT_TRUE(wait_message_text("P_JB"));
   std::vector<Submitted> sent = modem->submitted();

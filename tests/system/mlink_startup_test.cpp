@@ -41,7 +41,7 @@ TEST_F(MlinkFixture, StartsWithResetAndInitListThenAsksForWork) {
   EXPECT_TRUE(runs_in_order(commands, 1, kInitList));
   EXPECT_EQ(usable.bytes()[0], '1');
   zept::MlinkPidRecord record;
-  ASSERT_TRUE(zept::read_mlink_pid_record(root / "/var/run/mlink_pid_file", 0, record));
+  ASSERT_TRUE(zept::read_mlink_pid_record(root / zept::kMlinkPidFile, 0, record));
   EXPECT_EQ(record.device, "/dev/ttyS0");
   EXPECT_EQ(record.pid, static_cast<uint16_t>(mlink.pid()));
   // the storage check and the stored-message sweep of both memories
@@ -119,9 +119,9 @@ TEST_F(MlinkFixture, ReregisterFlagFileCausesOneReset) {
 TEST_F(MlinkFixture, ResetCommandAndSignalCommandDatagrams) {
   start_and_wait_ready();
   size_t resets = modem->count("AT+CFUN=0");
-  send_reference("cmd signal_strength_cmd AT+CSQ=1");
+  send_datagram(zept::signal_strength_command("AT+CSQ=1"));
   send_reference("cmd signal_strength_cmd nothing here");  // neither AT nor at: ignored
-  send_reference("cmd reset_modem");
+  send_datagram(zept::reset_modem_command());
   ASSERT_TRUE(wait_until([&] { return modem->count("AT+CFUN=0") == resets + 1; }, 10s));
   // a cmd datagram with an unknown word is a job reference, dropped as no file has that name
   send_reference("cmd whatever");

@@ -105,6 +105,8 @@ TEST(MlinkCmgr, Failures) {
 TEST(MlinkIndexes, CmtiAndCmgl) {
   EXPECT_EQ(cmti_indexes("\r\n+CMTI: \"SM\",3\r\n\r\n+CMTI: \"SM\",120\r\n"), (std::vector<int>{3, 120}));
   EXPECT_EQ(cmti_indexes("+CMTI: \"SM\""), std::vector<int>{});
+  // read as atoi reads them: blanks first, nothing after the digits, 0 for no number
+  EXPECT_EQ(cmti_indexes("+CMTI: \"SM\",\r\n 12x\r\n+CMTI: \"SM\",x"), (std::vector<int>{12, 0}));
   EXPECT_EQ(cmgl_indexes("+CMGL: 1,\"REC UNREAD\"\r\nx\r\n+CMGL: 7,\"REC UNREAD\"\r\n"),
             (std::vector<int>{1, 7}));
   bool entries = true;
@@ -142,6 +144,8 @@ TEST(MlinkAnswers, SignalAndSim) {
   EXPECT_EQ(signal_figure("\r\n+CSQ: 99,99\r\n", "AT+CSQ"), 99);
   EXPECT_EQ(signal_figure("\r\nOK\r\n", "AT+CSQ"), std::nullopt);
   EXPECT_EQ(csq_figure("+CSQ: 21,0"), 21);
+  EXPECT_EQ(csq_figure("+CSQ: 99999999999,0"), 1000000000);  // held where atoi would overflow
+  EXPECT_EQ(csq_figure("+CSQ: ,0"), std::nullopt);
   EXPECT_TRUE(holds_sim_ready(std::string("\r\nOK\r\n\0\0+WIND: 4\r\n", 19)));
   EXPECT_FALSE(holds_sim_ready("+WIND: 1"));
   EXPECT_EQ(time_without_zone("10:20:30+04"), "10:20:30");

@@ -45,11 +45,27 @@ TEST(MlinkSubmission, MungPlus) {
 }
 
 TEST(MlinkSubmission, PriorityAndInterfaceId) {
-  EXPECT_EQ(job_priority("/var/tmp/fileAb12-0-3", false), 3);
-  EXPECT_EQ(job_priority("/var/tmp/fileAb12-0", false), 2);
-  EXPECT_EQ(job_priority("/var/tmp/fileAb12", false), 2);
-  EXPECT_EQ(job_priority("/var/tmp/fileAb12-77-0-1", true), 1);
-  EXPECT_EQ(job_priority("/var/tmp/fileAb12-77-0", true), 2);
+  struct Case {
+    const char* path;
+    bool is_api;
+    int priority;
+  };
+  // Plain jobs name modem and priority, interface jobs message id, modem and
+  // priority; a piece that is no priority of 1 to 3 leaves the default.
+  const Case cases[] = {
+      {"/var/tmp/fileAb12-0-3", false, 3},
+      {"/var/tmp/fileAb12-0", false, 2},
+      {"/var/tmp/fileAb12", false, 2},
+      {"/var/tmp/fileAb12-0-3x", false, 2},
+      {"/var/tmp/fileAb12-0-7", false, 2},
+      {"/var/tmp/fileAb12-0- 3", false, 2},
+      {"/var/tmp/fileAb12-0-0-2", false, 2},
+      {"/var/tmp/fileAb12-77-0-1", true, 1},
+      {"/var/tmp/fileAb12-77-0-3", true, 3},
+      {"/var/tmp/fileAb12-77-0", true, 2},
+      {"/var/tmp/fileAb12-0-3", true, 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(job_priority(c.path, c.is_api), c.priority) << c.path;
   EXPECT_EQ(zept::parse_job_name("/var/tmp/fileAb12-77-0-1").message_id, 77u);
   EXPECT_EQ(zept::parse_job_name("/var/tmp/fileAb12").message_id, 0u);
 }
