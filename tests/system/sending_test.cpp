@@ -8,6 +8,7 @@
 
 #include "api_status.h"
 #include "datagram.h"
+#include "wire/api_status_record.h"
 #include "wire/mlink_pid_record.h"
 #include "test_support.h"
 
@@ -29,12 +30,12 @@ protected:
     // Status records for interface ids 500 to 509, as the acceptor makes them.
     std::string status(4, '\0');
     for (uint32_t id = 500; id < 510; ++id) {
-      zept::msgcore::StatusRecord record;
+      zept::ApiStatusRecord record;
       record.message_id = id;
       record.code = 1;
-      status += zept::msgcore::encode_status_record(record);
+      status += zept::encode_api_status_record(record);
     }
-    write_file(root / zept::msgcore::kStatusFile, status);
+    write_file(root / zept::kApiStatusFile, status);
     simulator = zept::test::start_modemsim(root, kScale);
     ASSERT_TRUE(path_exists(root / "/var/run/modemsim.ctl"));
     txvault = zept::test::Process({root / "/bin/txvault"}, root.env(kScale),
@@ -114,13 +115,12 @@ protected:
         .out;
   }
   int status_code(uint32_t id) {
-    std::string bytes = read_file(root / zept::msgcore::kStatusFile);
-    size_t at = 4 + (id - 500) * zept::msgcore::kStatusRecordSize;
-    if (bytes.size() < at + zept::msgcore::kStatusRecordSize)
-      return -1;
-    return zept::msgcore::decode_status_record(
-               bytes.substr(at, zept::msgcore::kStatusRecordSize))
-        .code;
+    std::string bytes = read_file(root / zept::kApiStatusFile);
+    size_t at = zept::api_status_record_offset(500, id);
+    if (bytes.size() < at) return -1;
+    std::optional<zept::ApiStatusRecord> record =
+        zept::decode_api_status_record(bytes.substr(at));
+    return record ? record->code : -1;
   }
 
   zept::test::UnitRoot root;

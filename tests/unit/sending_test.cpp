@@ -20,6 +20,7 @@
 #include "wire/outbox_record.h"
 #include "wire/request_file.h"
 #include "send_request.h"
+#include "wire/api_status_record.h"
 
 using namespace zept;
 using namespace zept::msgcore;
@@ -142,18 +143,19 @@ protected:
   static void write_status_file(uint32_t first, int count) {
     std::string bytes(4, '\0');
     for (int i = 0; i < count; ++i) {
-      StatusRecord record;
+      ApiStatusRecord record;
       record.message_id = first + static_cast<uint32_t>(i);
       record.code = 1;
-      bytes += encode_status_record(record);
+      bytes += encode_api_status_record(record);
     }
-    test::write_file(host(kStatusFile), bytes);
+    test::write_file(host(kApiStatusFile), bytes);
   }
-  static StatusRecord status_of(uint32_t id, uint32_t first = 100) {
-    std::string bytes = test::read_file(host(kStatusFile));
-    size_t at = 4 + (id - first) * kStatusRecordSize;
-    return decode_status_record(
-        at < bytes.size() ? bytes.substr(at, kStatusRecordSize) : "");
+  static ApiStatusRecord status_of(uint32_t id, uint32_t first = 100) {
+    std::string bytes = test::read_file(host(kApiStatusFile));
+    size_t at = api_status_record_offset(first, id);
+    return decode_api_status_record(
+               at < bytes.size() ? bytes.substr(at, kApiStatusRecordSize) : "")
+        .value_or(ApiStatusRecord{});
   }
 
   // Writes the text request, converts and expands it.
@@ -409,22 +411,23 @@ class SendingStatus : public ::testing::Test {
 protected:
   void SetUp() override {
     test_root();
-    fs::remove(host(kSlaveIdFile));
-    fs::remove(host(kSlaveInfoFile));
+    fs::remove(host(kApiSlaveIdFile));
+    fs::remove(host(kSlaveIdInfoFile));
     fs::remove(host(kApiConfFile));
     std::string bytes = "HDR!";
     for (uint32_t id = 100; id <= 109; ++id) {
-      StatusRecord record;
+      ApiStatusRecord record;
       record.message_id = id;
       record.code = 1;
-      bytes += encode_status_record(record);
+      bytes += encode_api_status_record(record);
     }
-    test::write_file(host(kStatusFile), bytes);
+    test::write_file(host(kApiStatusFile), bytes);
   }
-  static std::string file() { return test::read_file(host(kStatusFile)); }
-  static StatusRecord at(size_t index) {
-    return decode_status_record(
-        file().substr(4 + index * kStatusRecordSize, kStatusRecordSize));
+  static std::string file() { return test::read_file(host(kApiStatusFile)); }
+  static ApiStatusRecord at(size_t index) {
+    return decode_api_status_record(
+               file().substr(4 + index * kApiStatusRecordSize, kApiStatusRecordSize))
+        .value_or(ApiStatusRecord{});
   }
 };
 
@@ -435,13 +438,13 @@ TEST_F(SendingStatus, RecordsRewrittenInPlaceIgnoredBelowExtendedBeyond) {
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after.substr(0, 4 + 5 * 72), before.substr(0, 4 + 5 * 72));
   EXPECT_EQ(after.substr(4 + 6 * 72), before.substr(4 + 6 * 72));
-  StatusRecord record = at(5);
+  ApiStatusRecord record = at(5);
   EXPECT_EQ(record.message_id, 105u);
   EXPECT_EQ(record.code, 606);
   EXPECT_EQ(static_cast<unsigned char>(after[4 + 5 * 72 + 4]), (606 << 6) >> 8);
   EXPECT_EQ(static_cast<unsigned char>(after[4 + 5 * 72 + 5]),
             (606 << 6) & 0xff);
-  EXPECT_GE(record.time_words[5], 100); // years since 1900
+  EXPECT_GE(record.years_since_1900, 100); // years since 1900
 
   EXPECT_EQ(set_status(99, 0), 0);
   EXPECT_EQ(file(), after);
@@ -451,25 +454,25 @@ TEST_F(SendingStatus, RecordsRewrittenInPlaceIgnoredBelowExtendedBeyond) {
   EXPECT_EQ(at(12).message_id, 112u);
   EXPECT_EQ(at(11).message_id, 0u); // the gap is zeros
 
-  fs::remove(host(kStatusFile));
+  fs::remove(host(kApiStatusFile));
   EXPECT_EQ(set_status(105, 0), 0);
-  EXPECT_FALSE(fs::exists(host(kStatusFile)));
-  test::write_file(host(kStatusFile), "HDR!");
+  EXPECT_FALSE(fs::exists(host(kApiStatusFile)));
+  test::write_file(host(kApiStatusFile), "HDR!");
   EXPECT_EQ(set_status(105, 0), 0);
   EXPECT_EQ(file(), "HDR!");
 }
 
 TEST_F(SendingStatus, SlaveIdsAppendedWithTheHeaderTotal) {
-  test::write_file(host(kSlaveInfoFile),
+  test::write_file(host(kSlaveIdInfoFile),
                    "10.0.0.2:x;71;72\n10.0.0.3:y;81;82;\n");
   SlaveOutcome outcome;
   outcome.slave_ids_in_file = true;
   EXPECT_EQ(set_status(103, kStatusToSlaves, &outcome), 1);
-  StatusRecord record = at(3);
+  ApiStatusRecord record = at(3);
   EXPECT_EQ(record.code, 8);
   EXPECT_EQ(record.first_slave_entry, 0u);
   EXPECT_EQ(record.slave_entry_count, 4);
-  std::string ids = test::read_file(host(kSlaveIdFile));
+  std::string ids = test::read_file(host(kApiSlaveIdFile));
   ASSERT_EQ(ids.size(), 8 + 4 * 12u);
   const auto *bytes = reinterpret_cast<const unsigned char *>(ids.data());
   EXPECT_EQ(get_be32(bytes), 0u);
@@ -481,7 +484,7 @@ TEST_F(SendingStatus, SlaveIdsAppendedWithTheHeaderTotal) {
 
   // A second one starts after the total; a single slave with one id goes
   // into the record, clearing the slave fields of the earlier status.
-  test::write_file(host(kSlaveInfoFile),
+  test::write_file(host(kSlaveIdInfoFile),
                    "10.0.0.4:z;91\nno semicolon\n10.0.0.5:w;92\n");
   outcome.slave_number = 3;
   EXPECT_EQ(set_status(104, kStatusToSlave, &outcome), 1);
@@ -489,7 +492,7 @@ TEST_F(SendingStatus, SlaveIdsAppendedWithTheHeaderTotal) {
   EXPECT_EQ(at(4).slave_entry_count, 1);
   EXPECT_EQ(at(4).slave_number, 3);
   EXPECT_EQ(get_be32(reinterpret_cast<const unsigned char *>(
-                         test::read_file(host(kSlaveIdFile)).data()) +
+                         test::read_file(host(kApiSlaveIdFile)).data()) +
                      4),
             5u);
   SlaveOutcome single;
@@ -506,7 +509,7 @@ TEST_F(SendingStatus, SlaveIdsAppendedWithTheHeaderTotal) {
             std::string("\xc0\xa8\x01\x09", 4));
   EXPECT_EQ(static_cast<unsigned char>(file()[4 + 3 * 72 + 56]), 2 << 5);
   // An empty information file: no ids.
-  test::write_file(host(kSlaveInfoFile), "");
+  test::write_file(host(kSlaveIdInfoFile), "");
   EXPECT_EQ(set_status(106, kStatusToSlaves, &outcome), 1);
   EXPECT_EQ(at(6).slave_entry_count, 0);
 }

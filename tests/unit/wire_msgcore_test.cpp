@@ -2,8 +2,11 @@
 // side writes, the other reads back, and what the readers refuse.
 #include <gtest/gtest.h>
 
+#include "big_endian.h"
+#include "wire/api_status_record.h"
 #include "wire/gui_frame.h"
 #include "wire/lb_message.h"
+#include "wire/mlink_pid_record.h"
 
 using namespace zept;
 
@@ -140,4 +143,134 @@ TEST(WireLbMessage, TheBalancerReadsMsgcoresAnswers) {
   ASSERT_TRUE(api);
   EXPECT_EQ(api->path, "/var/tmp/fileAb12-5-0-2");
   EXPECT_TRUE(api->interface_job);
+}
+
+namespace {
+
+ApiStatusRecord every_field_set() {
+  ApiStatusRecord record;
+  record.message_id = 0x01020304;
+  record.code = 1023;
+  record.seconds = 59;
+  record.minutes = 58;
+  record.hours = 23;
+  record.day_of_month = 31;
+  record.month = 11;
+  record.years_since_1900 = 126;
+  record.day_of_week = 6;
+  record.day_of_year = 364;
+  record.daylight_saving = -1;
+  record.utc_offset = -3600;
+  record.slave_address = 0xc0a80109;  // 192.168.1.9
+  record.slave_number = 7;
+  record.slave_message_id = 4242;
+  record.first_slave_entry = 0x0a0b0c0d;
+  record.slave_entry_count = 2047;
+  return record;
+}
+
+uint32_t be32_at(const std::string& bytes, size_t at) {
+  return get_be32(reinterpret_cast<const unsigned char*>(bytes.data() + at));
+}
+
+}  // namespace
+
+TEST(WireApiStatusRecord, EveryFieldAtItsPlace) {
+  const ApiStatusRecord record = every_field_set();
+  std::string bytes = encode_api_status_record(record);
+  ASSERT_EQ(bytes.size(), kApiStatusRecordSize);
+  EXPECT_EQ(be32_at(bytes, 0), 0x01020304u);
+  EXPECT_EQ(bytes.substr(4, 4), std::string("\xff\xc0\0\0", 4)) << "code in bits 15 to 6";
+  EXPECT_EQ(be32_at(bytes, 8), 59u);
+  EXPECT_EQ(be32_at(bytes, 28), 126u);
+  EXPECT_EQ(be32_at(bytes, 40), 0xffffffffu);
+  EXPECT_EQ(static_cast<int32_t>(be32_at(bytes, 44)), -3600);
+  EXPECT_EQ(be32_at(bytes, 48), 0u) << "the word without meaning";
+  EXPECT_EQ(bytes.substr(52, 4), std::string("\xc0\xa8\x01\x09", 4)) << "network order";
+  EXPECT_EQ(bytes.substr(56, 4), std::string("\xe0\0\0\0", 4)) << "slave number in bits 7 to 5";
+  EXPECT_EQ(be32_at(bytes, 60), 4242u);
+  EXPECT_EQ(be32_at(bytes, 64), 0x0a0b0c0du);
+  EXPECT_EQ(bytes.substr(68, 4), std::string("\xff\xe0\0\0", 4)) << "count in bits 15 to 5";
+
+  std::optional<ApiStatusRecord> back = decode_api_status_record(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(encode_api_status_record(*back), bytes);
+  EXPECT_EQ(back->code, 1023);
+  EXPECT_EQ(back->daylight_saving, -1);
+  EXPECT_EQ(back->slave_number, 7);
+  EXPECT_EQ(back->slave_entry_count, 2047);
+}
+
+TEST(WireApiStatusRecord, NarrowFieldsKeepTheirBitsAndShortRecordsAreNone) {
+  ApiStatusRecord record;
+  record.code = 1024 + 606;  // wider than its ten bits
+  record.slave_number = 8 + 3;
+  record.slave_entry_count = 2048 + 4;
+  std::string bytes = encode_api_status_record(record);
+  EXPECT_EQ(bytes[5] & 0x3f, 0) << "the low bits of the status word stay zero";
+  std::optional<ApiStatusRecord> back = decode_api_status_record(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->code, 606);
+  EXPECT_EQ(back->slave_number, 3);
+  EXPECT_EQ(back->slave_entry_count, 4);
+
+  EXPECT_FALSE(decode_api_status_record(bytes.substr(0, kApiStatusRecordSize - 1)));
+  EXPECT_FALSE(decode_api_status_record(""));
+  EXPECT_EQ(api_status_record_offset(100, 100), 4u);
+  EXPECT_EQ(api_status_record_offset(100, 105), 4u + 5 * 72);
+}
+
+TEST(WireApiStatusRecord, SlaveIdFileHeaderAndEntries) {
+  std::string header = encode_api_slave_id_header({3, 0x01000002});
+  EXPECT_EQ(header, std::string("\0\0\0\x03\x01\0\0\x02", 8));
+  std::optional<ApiSlaveIdHeader> read_header = decode_api_slave_id_header(header);
+  ASSERT_TRUE(read_header);
+  EXPECT_EQ(read_header->first_present, 3u);
+  EXPECT_EQ(read_header->total, 0x01000002u);
+  EXPECT_FALSE(decode_api_slave_id_header(header.substr(0, 7)));
+
+  std::string entry = encode_api_slave_id_entry({103, ipv4_address_number("10.0.0.2"), 71});
+  EXPECT_EQ(entry, std::string("\0\0\0\x67\x0a\0\0\x02\0\0\0\x47", 12));
+  std::optional<ApiSlaveIdEntry> read_entry = decode_api_slave_id_entry(entry);
+  ASSERT_TRUE(read_entry);
+  EXPECT_EQ(read_entry->message_id, 103u);
+  EXPECT_EQ(read_entry->slave_address, 0x0a000002u);
+  EXPECT_EQ(read_entry->slave_message_id, 71u);
+  EXPECT_EQ(ipv4_address_number("not an address"), 0u);
+}
+
+TEST(WireApiStatusRecord, TheSlaveIdListMsgcoreReadsBack) {
+  const std::vector<SlaveIdList> slaves = {{"10.0.0.2", 0, {71, 72}}, {"10.0.0.3", 3, {81}}};
+  std::string text = encode_slave_id_info(slaves);
+  EXPECT_EQ(text, "10.0.0.2:0;71;72\n10.0.0.3:3;81\n");
+  std::vector<SlaveIdList> back = decode_slave_id_info(text);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[1].address, "10.0.0.3");
+  EXPECT_EQ(back[1].slave_index, 3);
+  EXPECT_EQ(back[0].message_ids, (std::vector<uint32_t>{71, 72}));
+
+  // A line without ";" ends the list; ids that are no numbers are left out.
+  back = decode_slave_id_info("10.0.0.4:x;91;;9z;92;\nno semicolon\n10.0.0.5:1;93\n");
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].address, "10.0.0.4");
+  EXPECT_EQ(back[0].slave_index, 0);
+  EXPECT_EQ(back[0].message_ids, (std::vector<uint32_t>{91, 92}));
+  EXPECT_TRUE(decode_slave_id_info("").empty());
+}
+
+TEST(WireMlinkPidRecord, ADeviceNameFillsItsSixteenBytes) {
+  MlinkPidRecord record;
+  record.device = "/dev/ttyUSB12345";  // sixteen characters: no room for a NUL
+  record.pid = 0xfffe;
+  record.dialout = 1;
+  std::string bytes = encode_mlink_pid_record(record);
+  EXPECT_EQ(bytes, "/dev/ttyUSB12345" + std::string("\xff\xfe\0\x01", 4));
+  MlinkPidRecord back;
+  ASSERT_TRUE(decode_mlink_pid_record(bytes, back));
+  EXPECT_EQ(back.device, record.device);
+  EXPECT_EQ(back.dialout, 1);
+  record.device += "-longer";
+  ASSERT_TRUE(decode_mlink_pid_record(encode_mlink_pid_record(record), back));
+  EXPECT_EQ(back.device, "/dev/ttyUSB12345");
+  EXPECT_FALSE(decode_mlink_pid_record(bytes.substr(0, 19), back));
 }

@@ -3,30 +3,29 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "big_endian.h"
 #include "unique_fd.h"
 #include "unit_path.h"
+#include "wire/fixed_layout.h"
 
 namespace zept {
 
+namespace {
+
+constexpr FixedField<MlinkPidRecord, std::string> kFields[] = {
+    {"device", 0, kMlinkPidDeviceSize, &MlinkPidRecord::device},
+    {"pid", 16, 2, &MlinkPidRecord::pid},
+    {"dialout", 18, 2, &MlinkPidRecord::dialout},
+};
+static_assert(fixed_layout_is_sound(kFields, kMlinkPidRecordSize));
+
+}  // namespace
+
 std::string encode_mlink_pid_record(const MlinkPidRecord& record) {
-  std::string out(kMlinkPidRecordSize, '\0');
-  std::string_view device = std::string_view(record.device).substr(0, kMlinkPidDeviceSize);
-  out.replace(0, device.size(), device);
-  auto* bytes = reinterpret_cast<unsigned char*>(out.data());
-  put_be16(bytes + 16, record.pid);
-  put_be16(bytes + 18, record.dialout);
-  return out;
+  return encode_fixed(record, kMlinkPidRecordSize, kFields);
 }
 
 bool decode_mlink_pid_record(std::string_view bytes, MlinkPidRecord& record) {
-  if (bytes.size() < kMlinkPidRecordSize) return false;
-  std::string_view device = bytes.substr(0, kMlinkPidDeviceSize);
-  record.device = std::string(device.substr(0, device.find('\0')));
-  const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
-  record.pid = get_be16(raw + 16);
-  record.dialout = get_be16(raw + 18);
-  return true;
+  return decode_fixed(bytes, kMlinkPidRecordSize, kFields, record);
 }
 
 bool read_mlink_pid_record(std::string_view path, size_t index, MlinkPidRecord& record) {
