@@ -10,11 +10,11 @@
 #include "diagnostics.h"
 #include "message_log.h"
 #include "modem_line.h"
+#include "modem_session.h"
 #include "modem_status.h"
 #include "reception.h"
 #include "system_log.h"
 #include "time_scale.h"
-#include "transceiver.h"
 
 namespace zept::mlink {
 
@@ -154,10 +154,10 @@ long wait_for_response(int fd, std::string& out, size_t size, std::string_view m
 }
 
 void issue_command_to_modem(std::string_view command) {
-  Transceiver& t = state();
+  ModemSession& t = session();
   bool owner = false;
-  if (!t.busy_flag) {
-    t.busy_flag = true;
+  if (!t.at.busy) {
+    t.at.busy = true;
     owner = true;
   }
   std::string text(command);
@@ -176,10 +176,10 @@ void issue_command_to_modem(std::string_view command) {
     }
   }
   if (owner) {
-    t.busy_flag = false;
-    if (t.sweep_flag) {
+    t.at.busy = false;
+    if (t.reception.sweep_due) {
       process_rec_unread();
-      t.sweep_flag = false;
+      t.reception.sweep_due = false;
     }
   }
 }

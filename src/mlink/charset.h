@@ -10,6 +10,15 @@
 
 namespace zept::mlink {
 
+// The character set of the modem: the one its init strings choose (0 code
+// page 437, 1 GSM, 2 hexadecimal UCS-2), the one in use now, and why it was
+// switched away from the first: 0 not, 1 for a job, 2 for a pending message.
+struct ModemCharset {
+  int setting = 0;
+  int switched_for = 0;
+  int current = 0;
+};
+
 // Latin-1 to code page 437, `length` bytes from `source` into `destination`
 // (which may be `source`).
 void Iso2Pcc(const unsigned char* source, size_t length, unsigned char* destination);

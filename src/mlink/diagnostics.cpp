@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "modem_session.h"
 #include "system_log.h"
-#include "transceiver.h"
 
 namespace zept::mlink {
 
@@ -17,7 +17,7 @@ void diagnostic(const char* unit, int line, const char* function, const char* fo
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   std::fprintf(stderr, "%s: %d: %s: tty[%s]: %s\n", unit, line, function,
-               state().tty_name.c_str(), text);
+               session().tty_name.c_str(), text);
 }
 
 void debug_line(const char* unit, const char* function, const char* format, ...) {

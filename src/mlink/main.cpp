@@ -15,6 +15,7 @@
 #include "datagram.h"
 #include "diagnostics.h"
 #include "modem_line.h"
+#include "modem_session.h"
 #include "modem_status.h"
 #include "reception.h"
 #include "send_queue.h"
@@ -23,7 +24,6 @@
 #include "submission.h"
 #include "system_log.h"
 #include "time_scale.h"
-#include "transceiver.h"
 #include "unit_path.h"
 #include "wire/endpoints.h"
 #include "wire/mlink_pid_record.h"
@@ -69,7 +69,7 @@ void set_handler(int number, void (*handler)(int)) {
   sigaction(number, &action, nullptr);
 }
 
-bool attach_sharedmemory(Transceiver& t) {
+bool attach_sharedmemory(ModemSession& t) {
   int id = ::shmget(endpoints::kHighPriorityKey, endpoints::kHighPrioritySegmentSize, 0);
   if (id < 0) {
     DIAG("calling exit(1) because shm_fd is -1");
@@ -81,24 +81,22 @@ bool attach_sharedmemory(Transceiver& t) {
     DIAG("calling exit(0) because hp_jobexist is -1");
     std::exit(0);
   }
-  t.job.priority = 2;
-  t.parked_flag = false;
   return true;
 }
 
-void write_pid_file(const Transceiver& t) {
+void write_pid_file(const ModemSession& t) {
   MlinkPidRecord record;
   record.device = t.tty_name;
   record.pid = static_cast<uint16_t>(::getpid());
   write_mlink_pid_record(kMlinkPidFile, 0, record);
 }
 
-void opencommfd(Transceiver& t) {
+void opencommfd(ModemSession& t) {
   t.commfd = bind_udp_loopback(endpoints::transceiver_port(t.modem_index + 1), true);
   if (!t.commfd) DIAG("bind fails");
 }
 
-void check_reregister(Transceiver& t) {
+void check_reregister(ModemSession& t) {
   std::string flag = "/var/run/reregister_now." + std::to_string(t.modem_index);
   if (::unlink(unit_path(flag).c_str()) == 0) {
     DIAG("Re-register modem");
@@ -106,7 +104,7 @@ void check_reregister(Transceiver& t) {
   }
 }
 
-void serve_command_socket(Transceiver& t) {
+void serve_command_socket(ModemSession& t) {
   Datagram datagram;
   long got = receive_datagram(t.commfd.get(), kTransceiverDatagramLimit, datagram);
   if (got < 0) return;
@@ -118,8 +116,8 @@ void serve_command_socket(Transceiver& t) {
 int main(int argc, char** argv) {
   use_c_locale();
   ::signal(SIGPIPE, SIG_IGN);
-  Transceiver& t = state();
-  t.allow_send_start = monotonic_seconds();
+  ModemSession& t = session();
+  t.status.allow_send_start = monotonic_seconds();
   t.tty_name = argc > 1 ? argv[argc - 1] : "";
   log_printf(LOG_DEBUG, "debug: %s: %s: starting on %s, tty:[%s]\n", "mlink", "main",
              t.tty_name.c_str(), t.tty_name.c_str());
@@ -140,8 +138,8 @@ int main(int argc, char** argv) {
 
   load_sms_stats();
   read_international_dialing();
-  t.reading_location = 0;
-  t.cmti_queue.clear();
+  t.reception.reading_location = 0;
+  t.reception.cmti_queue.clear();
 
   std::snprintf(g_exit_line, sizeof g_exit_line, "%s: %d: %s: tty[%s]: calling exit(0)\n", MLINK_UNIT,
                 __LINE__, "sig_term", t.tty_name.c_str());
@@ -164,10 +162,10 @@ int main(int argc, char** argv) {
   }
   opencommfd(t);
 
-  t.modem_status =
+  t.usable_segment =
       SharedSegment::attach(endpoints::kModemStatusKey, static_cast<size_t>(t.modem_count), false);
-  if (!t.modem_status.valid()) return 0;
-  g_modem_byte = t.modem_status.bytes() + t.modem_index;
+  if (!t.usable_segment.valid()) return 0;
+  g_modem_byte = t.usable_segment.bytes() + t.modem_index;
 
   resetmodem(t.ttyfd, "AT+CFUN=0");
   update_signal_strength(t.ttyfd);
@@ -175,9 +173,9 @@ int main(int argc, char** argv) {
   send_loopback_sms();
 
   process_unfinished_jobs();
-  if (t.modem_enabled && !t.pjb_sent) {
+  if (t.status.modem_enabled && !t.queue.first_request_sent) {
     request_next_job();
-    t.pjb_sent = true;
+    t.queue.first_request_sent = true;
   }
 
   for (;;) {
@@ -207,16 +205,16 @@ int main(int argc, char** argv) {
     if (FD_ISSET(t.ttyfd, &readable)) receive_new_sms();
     run_timer_ticks();
     if (t.commfd && FD_ISSET(t.commfd.get(), &readable)) serve_command_socket(t);
-    if (t.modem_enabled && t.pending.present) send_pending_sms();
+    if (t.status.modem_enabled && t.submission.pending.present) send_pending_sms();
     run_timer_ticks();
-    if (!t.queue.empty()) send_new_sms();
+    if (!t.queue.nodes.empty()) send_new_sms();
     run_timer_ticks();
     CMTI_process_queue();
-    if (t.sweep_flag) {
+    if (t.reception.sweep_due) {
       receive_new_sms();
       process_rec_unread();
-      t.sweep_flag = false;
+      t.reception.sweep_due = false;
     }
-    if (!t.modem_enabled) check_allow_send_timeout(t.ttyfd);
+    if (!t.status.modem_enabled) check_allow_send_timeout(t.ttyfd);
   }
 }

@@ -7,8 +7,8 @@
 #include "at_parsers.h"
 #include "diagnostics.h"
 #include "modem_line.h"
+#include "modem_session.h"
 #include "reception.h"
-#include "transceiver.h"
 #include "unit_path.h"
 
 namespace zept::mlink {
@@ -20,23 +20,23 @@ const char* const kInitCommands[8] = {"ATE0",      "AT+CMEE=1", "AT+CMGF=1", "AT
 constexpr unsigned long kModemResetRequest = 0x545F;
 
 int issue_init_commands(int fd) {
-  Transceiver& t = state();
+  ModemSession& t = session();
   DIAG("Sending init commands");
   // A modem that repeats its SIM-ready report in every answer must not make
   // the init sequence start itself again and again.
-  if (t.init_depth > 0) return 0;
-  ++t.init_depth;
+  if (t.at.init_depth > 0) return 0;
+  ++t.at.init_depth;
   int result = 0;
   for (const char* command : kInitCommands)
     if (issue_command_and_wait_for_OK(fd, command) != 0) result = -1;
   check_store_location();
   read_initstrings();
-  --t.init_depth;
+  --t.at.init_depth;
   return result;
 }
 
 int init_modem(int fd) {
-  Transceiver& t = state();
+  ModemSession& t = session();
   DEBUG_LINE("%s(ttyfd:%d)", __func__, fd);
   int failures = 0;
   // One buffer for the whole sequence: the SIM-ready report may have come
@@ -56,7 +56,7 @@ int init_modem(int fd) {
   for (int index = 0; index < 8;) {
     // A modem that restarts quickly reports the SIM ready already in its
     // answer to the reset command: then there is nothing to wait for.
-    if (index == 1 && !t.sim_ready_seen) {
+    if (index == 1 && !t.status.sim_ready_seen) {
       for (int read = 0; read < 9; ++read) {
         read_answer();
         if (holds_sim_ready(std::string_view(buffer, sizeof buffer))) break;
@@ -85,7 +85,7 @@ int init_modem(int fd) {
 }
 
 void read_initstrings() {
-  Transceiver& t = state();
+  ModemSession& t = session();
   std::string path = "/var/config/mdm" + std::to_string(t.modem_index) + "_initstrings";
   std::ifstream file(unit_path(path));
   if (!file) return;
@@ -98,11 +98,11 @@ void read_initstrings() {
     std::string value = line.substr(equals + 1);
     if (value.size() < 2) continue;
     if (value == "AT+CSCS=\"GSM\"\n")
-      t.charset_setting = 1;
+      t.charset.setting = 1;
     else if (value == "AT+CSCS=\"PCCP437\"\n")
-      t.charset_setting = 0;
+      t.charset.setting = 0;
     else if (value == "AT+CSCS=\"HEX\"\n")
-      t.charset_setting = 2;
+      t.charset.setting = 2;
     value = value.substr(0, value.find('\r'));
     value = value.substr(0, value.find('\n'));
     if (write_command(t.ttyfd, value) == 0) live_send(value);
@@ -113,20 +113,20 @@ void read_initstrings() {
       check_response_for_events(answer);
     }
   }
-  if (t.charset_state == 0) t.enctype_current = t.charset_setting;
-  t.charset_state = 0;
+  if (t.charset.switched_for == 0) t.charset.current = t.charset.setting;
+  t.charset.switched_for = 0;
 }
 
 int resetmodem(int fd, std::string_view command) {
-  Transceiver& t = state();
+  ModemSession& t = session();
   // A reset asked for from inside a reset (an answer seen during the
   // initialisation) is the same reset.
-  if (t.reset_depth > 0) return 0;
-  ++t.reset_depth;
-  t.busy_flag = true;
+  if (t.at.reset_depth > 0) return 0;
+  ++t.at.reset_depth;
+  t.at.busy = true;
   std::string reset_command = command.empty() ? std::string("AT+CFUN=0") : std::string(command);
   for (;;) {
-    t.sim_ready_seen = false;
+    t.status.sim_ready_seen = false;
     issue_command_to_modem(reset_command);
     // Where the line has no such driver (a pseudo-terminal) the reset is the
     // AT command alone.
@@ -140,8 +140,8 @@ int resetmodem(int fd, std::string_view command) {
   set_modem_usable(true);
   check_store_location();
   read_initstrings();
-  t.busy_flag = false;
-  --t.reset_depth;
+  t.at.busy = false;
+  --t.at.reset_depth;
   process_rec_unread();
   return 0;
 }

@@ -10,6 +10,15 @@
 
 namespace zept::mlink {
 
+// The AT engine's guards. A dialogue that is busy owns the line (the sweep
+// of stored messages waits for it); a reset or an init sequence asked for
+// from inside itself is the same one.
+struct AtEngine {
+  bool busy = false;
+  int reset_depth = 0;
+  int init_depth = 0;
+};
+
 // Opens and sets up the serial line named by the tty name (a unit path):
 // raw, 115200 8N1, RTS/CTS. The descriptor, or -1.
 int getserialfd();

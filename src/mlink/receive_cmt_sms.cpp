@@ -7,17 +7,17 @@
 #include "diagnostics.h"
 #include "message_log.h"
 #include "modem_line.h"
+#include "modem_session.h"
 #include "modem_status.h"
 #include "reception.h"
 #include "system_log.h"
-#include "transceiver.h"
 #include "whole_number.h"
 #include "wire/endpoints.h"
 
 namespace zept::mlink {
 
 int sendmessagetomsgcore(std::string_view text) {
-  Transceiver& t = state();
+  ModemSession& t = session();
   if (!t.unix_fd || !send_unix(t.unix_fd.get(), endpoints::kMsgcoreSocket, text)) {
     log_printf(LOG_DEBUG, "debug: %s: %s: sendto failed", "mlink", __func__);
     return -1;
@@ -54,14 +54,14 @@ void check_response_for_events(std::string_view text) {
 }
 
 void receive_new_sms() {
-  Transceiver& t = state();
+  ModemSession& t = session();
   pause_unit(1);
   std::string answer = read_now(t.ttyfd);
   if (!answer.empty()) {
     DEBUG_LINE("modem response buff:[%s]", answer.c_str());
     live_recv(answer);
     check_response_for_events(answer);
-    if (auto figure = csq_figure(answer)) t.signal_value = std::to_string(*figure);
+    if (auto figure = csq_figure(answer)) t.status.signal_value = std::to_string(*figure);
   }
   CMTI_process_queue();
 }
@@ -70,7 +70,7 @@ void read_all_sms_from_buffer(std::string_view text) {
   size_t at = text.find("+CMT:");
   if (at == std::string_view::npos) return;
   log_printf(LOG_DEBUG, "debug: %s: %d: %s:(buff:[%s], tty:[%s])\n", MLINK_UNIT, __LINE__, __func__,
-             std::string(text).c_str(), state().tty_name.c_str());
+             std::string(text).c_str(), session().tty_name.c_str());
   while (at != std::string_view::npos) {
     long length = cmt_message_length(text.substr(at));
     if (length <= 0) {
@@ -78,7 +78,7 @@ void read_all_sms_from_buffer(std::string_view text) {
       return;
     }
     std::string message(text.substr(at, static_cast<size_t>(length)));
-    state().period_received++;
+    session().counters.period_received++;
     parse_CMT_message(message);
     at = text.find("+CMT:", at + static_cast<size_t>(length));
   }
@@ -86,10 +86,10 @@ void read_all_sms_from_buffer(std::string_view text) {
 }
 
 void parse_CMT_message(std::string_view message) {
-  Transceiver& t = state();
+  ModemSession& t = session();
   std::string copy(message);
   ReceivedMessage received;
-  CmtParse result = parse_cmt_fields(message, t.charset_setting, received);
+  CmtParse result = parse_cmt_fields(message, t.charset.setting, received);
   if (result == CmtParse::missing_sca) {
     DIAG("Error parsing +CMT: message. Lost AT+CSDH=1 setting. Message[%s]", copy.c_str());
     DIAG("Resending modem init strings to fix short messages.");
@@ -99,7 +99,7 @@ void parse_CMT_message(std::string_view message) {
     DIAG("Error parsing +CMT: message. Message[%s]", copy.c_str());
     return;
   }
-  received.text = convert_cmt_text(received.text, received.message_class, t.enctype_current);
+  received.text = convert_cmt_text(received.text, received.message_class, t.charset.current);
   std::string record = smsg_record(received, t.modem_index);
   log_message_line("recvlog", "RECV FROM", received.sender, received.text);
   DIAG("Send to msgcore:[%s]", record.c_str());
@@ -114,7 +114,7 @@ void parse_CMT_message(std::string_view message) {
 }
 
 void CMGR_read_all_CMTI(std::string_view text) {
-  if (state().listing_mode) return;
+  if (session().reception.listing_mode) return;
   for (int index : cmti_indexes(text)) {
     DIAG("Found +CMTI Index - %d", index);
     if (index > 0) CMTI_add_to_queue(index);
@@ -122,18 +122,18 @@ void CMGR_read_all_CMTI(std::string_view text) {
 }
 
 void CMTI_add_to_queue(int index) {
-  Transceiver& t = state();
-  if (t.cmti_queue.size() >= 508) return;
-  t.cmti_queue += std::to_string(index) + ",";
-  DIAG("Added Index: %d. CMTI queue:[%s]\n\n", index, t.cmti_queue.c_str());
+  ModemSession& t = session();
+  if (t.reception.cmti_queue.size() >= 508) return;
+  t.reception.cmti_queue += std::to_string(index) + ",";
+  DIAG("Added Index: %d. CMTI queue:[%s]\n\n", index, t.reception.cmti_queue.c_str());
 }
 
 void CMTI_process_queue() {
-  Transceiver& t = state();
-  if (t.cmti_queue.empty()) return;
-  DIAG("Process CMTI queue:[%s]\n\n", t.cmti_queue.c_str());
+  ModemSession& t = session();
+  if (t.reception.cmti_queue.empty()) return;
+  DIAG("Process CMTI queue:[%s]\n\n", t.reception.cmti_queue.c_str());
   std::string copy;
-  copy.swap(t.cmti_queue);
+  copy.swap(t.reception.cmti_queue);
   size_t start = 0;
   while (start < copy.size()) {
     size_t comma = copy.find(',', start);

@@ -6,10 +6,10 @@
 #include "diagnostics.h"
 #include "message_log.h"
 #include "modem_line.h"
+#include "modem_session.h"
 #include "reception.h"
 #include "system_log.h"
 #include "time_scale.h"
-#include "transceiver.h"
 
 namespace zept::mlink {
 
@@ -22,9 +22,9 @@ std::string convert_cmgr_text(const std::string& text, int message_class, int cu
 }
 
 int CMGR_parse_message(std::string_view answer, std::string& sender) {
-  Transceiver& t = state();
+  ModemSession& t = session();
   ReceivedMessage message;
-  CmgrParse result = parse_cmgr_fields(answer, t.charset_setting, message);
+  CmgrParse result = parse_cmgr_fields(answer, t.charset.setting, message);
   switch (result) {
     case CmgrParse::ok: break;
     case CmgrParse::headers_missing:
@@ -42,8 +42,8 @@ int CMGR_parse_message(std::string_view answer, std::string& sender) {
       return -2;
   }
   sender = message.sender;
-  message.text = convert_cmgr_text(message.text, message.message_class, t.enctype_current,
-                                   t.charset_setting);
+  message.text = convert_cmgr_text(message.text, message.message_class, t.charset.current,
+                                   t.charset.setting);
   std::string record = smsg_record(message, t.modem_index);
   log_message_line("recvlog", "RECV FROM", message.sender, message.text);
   DIAG("Send to msgcore:[%s]", record.c_str());
@@ -55,7 +55,7 @@ int CMGR_parse_message(std::string_view answer, std::string& sender) {
 }
 
 void deletesms(int index) {
-  Transceiver& t = state();
+  ModemSession& t = session();
   std::string command = "AT+CMGD=" + std::to_string(index);
   if (write_command(t.ttyfd, command) != 0) return;
   live_send(command);
@@ -69,16 +69,16 @@ void deletesms(int index) {
 }
 
 void CMGR_read_message(int index) {
-  Transceiver& t = state();
+  ModemSession& t = session();
   log_printf(LOG_DEBUG, "debug: %s: %d: %s: Start, tty:[%s]\n", MLINK_UNIT, __LINE__, __func__,
              t.tty_name.c_str());
   if (index <= 0) return;
   std::string command = "AT+CMGR=" + std::to_string(index);
-  if (t.reading_location != 0 && !t.listing_mode) set_reading_location(0);
+  if (t.reception.reading_location != 0 && !t.reception.listing_mode) set_reading_location(0);
   for (int attempt = 1; attempt <= 4; ++attempt) {
-    t.busy_flag = true;
+    t.at.busy = true;
     if (write_command(t.ttyfd, command) != 0) {
-      t.busy_flag = false;
+      t.at.busy = false;
       return;
     }
     DEBUG_LINE("Command Sent to Modem:[%s=%d]", "AT+CMGR", index);
@@ -88,19 +88,19 @@ void CMGR_read_message(int index) {
     long got = wait_for_response(t.ttyfd, answer, 2048, "+CMGR:", 30);
     if (got < 0) {
       DIAG("Error reading response to %s=%d:[%s]\n\n", "AT+CMGR", index, answer.c_str());
-      t.busy_flag = false;
+      t.at.busy = false;
       if (attempt == 4) return;
       pause_unit(1);
       continue;
     }
     DIAG("Response to %s=%d: [%s]\n\n", "AT+CMGR", index, answer.c_str());
-    t.busy_flag = false;
+    t.at.busy = false;
     size_t first = answer.find("+CMGR:");
     if (answer.find("+CMGR:", first + 6) != std::string::npos) continue;
     std::string sender;
     int result = CMGR_parse_message(std::string_view(answer).substr(first), sender);
     if (result == 0) {
-      t.period_received++;
+      t.counters.period_received++;
       deletesms(index);
       return;
     }
@@ -119,10 +119,10 @@ void CMGR_read_message(int index) {
 }
 
 int set_reading_location(int location) {
-  Transceiver& t = state();
+  ModemSession& t = session();
   const char* command = location == 0 ? "AT+CPMS=\"SM\"" : location == 1 ? "AT+CPMS=\"ME\"" : nullptr;
   if (command && issue_command_and_wait_for_OK(t.ttyfd, command) == 0) {
-    t.reading_location = location;
+    t.reception.reading_location = location;
     return 0;
   }
   DIAG("Error changing read location.");
@@ -130,9 +130,9 @@ int set_reading_location(int location) {
 }
 
 int check_store_location() {
-  Transceiver& t = state();
-  int remembered = t.reading_location;
-  if (t.reading_location != 0) set_reading_location(0);
+  ModemSession& t = session();
+  int remembered = t.reception.reading_location;
+  if (t.reception.reading_location != 0) set_reading_location(0);
   std::string answer;
   int result = 0;
   if (issue_command_and_return_OK_response(t.ttyfd, "AT+CPMS?", answer, 2047) != 0) {
@@ -148,7 +148,7 @@ int check_store_location() {
       result = 1;
     }
   }
-  if (t.reading_location != remembered) set_reading_location(remembered);
+  if (t.reception.reading_location != remembered) set_reading_location(remembered);
   return result;
 }
 
@@ -158,26 +158,26 @@ void CMGL_parse_indexes(std::string_view text) {
     return;
   }
   for (int index : cmgl_indexes(text)) {
-    DEBUG_LINE("Found CMGL index:[%d], tty: [%s]", index, state().tty_name.c_str());
+    DEBUG_LINE("Found CMGL index:[%d], tty: [%s]", index, session().tty_name.c_str());
     if (index > 0) CMGR_read_message(index);
   }
 }
 
 void CMGL_read_all_stored_messages() {
-  Transceiver& t = state();
+  ModemSession& t = session();
   double start = monotonic_seconds();
-  t.busy_flag = true;
+  t.at.busy = true;
   DIAG("Reading Stored Messages on Modem");
   constexpr size_t kListingSize = 35350;
   DIAG("Clear TTY buffer by reading it");
   receive_new_sms();
-  t.cmti_queue.clear();
+  t.reception.cmti_queue.clear();
   const char* command = "AT+CMGL=\"REC UNREAD\"";
   DEBUG_LINE("Sending command:[%s]", command);
   write_command(t.ttyfd, command);
   live_send(command);
   pause_unit(1);
-  t.listing_mode = true;
+  t.reception.listing_mode = true;
   std::string listing;
   for (;;) {
     double elapsed = unit_seconds_since(start);
@@ -209,12 +209,12 @@ void CMGL_read_all_stored_messages() {
   }
   if (!listing.empty()) {
     CMGL_parse_indexes(listing);
-    t.listing_mode = false;
+    t.reception.listing_mode = false;
     check_response_for_events(listing);
   }
-  t.listing_mode = false;
-  t.sweep_flag = false;
-  t.busy_flag = false;
+  t.reception.listing_mode = false;
+  t.reception.sweep_due = false;
+  t.at.busy = false;
   DEBUG_LINE("Finished processing +CMGL response");
 }
 

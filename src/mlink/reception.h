@@ -8,6 +8,13 @@
 
 namespace zept::mlink {
 
+struct Reception {
+  std::string cmti_queue;      // "+CMTI" indexes still to read: "3,4,"
+  int reading_location = 0;    // the storage read now: 0 SIM, 1 flash
+  bool listing_mode = false;   // a "+CMGL" listing is read: its notices wait
+  bool sweep_due = false;      // the stored messages are to be swept
+};
+
 // Dispatches the unsolicited events in any text read from the modem.
 void check_response_for_events(std::string_view text);
 

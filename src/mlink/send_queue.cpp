@@ -8,8 +8,8 @@
 #include "diagnostics.h"
 #include "file_write.h"
 #include "modem_line.h"
+#include "modem_session.h"
 #include "reception.h"
-#include "transceiver.h"
 #include "unit_path.h"
 #include "whole_number.h"
 #include "wire/transceiver_command.h"
@@ -17,21 +17,21 @@
 
 namespace zept::mlink {
 
-void add_to_send_queue(SendQueueNode node) { state().queue.push_back(std::move(node)); }
+void add_to_send_queue(SendQueueNode node) { session().queue.nodes.push_back(std::move(node)); }
 
 bool is_status_poll(const SendQueueNode& node) {
-  return node.reference.rfind("/var/config/signal_strength", 0) == 0;
+  return node.reference.starts_with(kStatusPollReference);
 }
 
 void rewrite_jobs_file() {
   // The queue in sending order, a parked job last: the position file always
   // belongs to the first line, so a restart never applies one job's position
   // to another.
-  Transceiver& t = state();
+  ModemSession& t = session();
   std::string content;
-  for (const SendQueueNode& node : t.queue)
+  for (const SendQueueNode& node : t.queue.nodes)
     if (!is_status_poll(node)) content += node.reference + "\n";
-  if (t.parked_job) content += t.parked_job->reference + "\n";
+  if (t.queue.parked) content += t.queue.parked->reference + "\n";
   replace_file_whole(kUnfinishedJobsFile, content);
 }
 
@@ -40,7 +40,7 @@ void write_resume_position(long position) {
 }
 
 void process_unfinished_jobs() {
-  Transceiver& t = state();
+  ModemSession& t = session();
   DIAG("Start processing unfinished jobs");
   std::string host_path = unit_path(kUnfinishedJobsFile);
   std::ifstream jobs(host_path);
@@ -58,14 +58,14 @@ void process_unfinished_jobs() {
   std::stringstream content;
   content << position_file.rdbuf();
   int position = leading_number_or_zero(content.str());
-  if (position != 0 && !t.queue.empty()) {
+  if (position != 0 && !t.queue.nodes.empty()) {
     DIAG("n - %d", position);
-    t.queue.front().resume_offset = position;
+    t.queue.nodes.front().resume_offset = position;
   }
 }
 
 bool high_priority_job_waits() {
-  const Transceiver& t = state();
+  const ModemSession& t = session();
   size_t offset = sizeof(uint16_t) * static_cast<size_t>(t.modem_index);
   if (!t.hp_jobexist.valid() || t.hp_jobexist.size() < offset + sizeof(uint16_t)) return false;
   uint16_t flag = 0;  // native, as msgcore writes it
@@ -74,23 +74,22 @@ bool high_priority_job_waits() {
 }
 
 void request_next_job() {
-  Transceiver& t = state();
-  if (!high_priority_job_waits() && t.parked_flag && t.parked_job) {
-    add_to_send_queue(std::move(*t.parked_job));
-    t.parked_job.reset();
-    t.parked_flag = false;
+  ModemSession& t = session();
+  if (!high_priority_job_waits() && t.queue.parked) {
+    add_to_send_queue(std::move(*t.queue.parked));
+    t.queue.parked.reset();
     return;
   }
   sendmessagetomsgcore(next_job_request());
 }
 
 void put_in_send_queue(std::string_view datagram) {
-  Transceiver& t = state();
+  ModemSession& t = session();
   std::string_view text = datagram.substr(0, datagram.find('\0'));
   if (std::optional<TransceiverCommand> command = decode_transceiver_command(text)) {
     switch (command->kind) {
       case TransceiverCommandKind::signal_command:
-        if (command->signal_command) t.signal_command = *command->signal_command;
+        if (command->signal_command) t.status.signal_command = *command->signal_command;
         break;
       case TransceiverCommandKind::reset_modem:
         DIAG("calling resetmodem(ttyfd:%d) because commbuf:[%s] matched RESET_MODEM:[%s]", t.ttyfd,
@@ -98,7 +97,7 @@ void put_in_send_queue(std::string_view datagram) {
         resetmodem(t.ttyfd, "AT+CFUN=0");
         break;
       case TransceiverCommandKind::dialing_limit:
-        if (command->dialing_limit) t.dial_limit = *command->dialing_limit;
+        if (command->dialing_limit) t.submission.dial_limit = *command->dialing_limit;
         break;
     }
     return;

@@ -3,15 +3,33 @@
 // /var/run/ftell_pos_of_jobs_file (the head job's resume position).
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "transceiver.h"
-
 namespace zept::mlink {
+
+// One queued job reference.
+struct SendQueueNode {
+  std::string reference;      // as received; the line of the jobs file
+  std::string filename;       // the reference, rewritten to the path when opened
+  int32_t resume_offset = 0;  // file position of the next recipient; 0: the first
+  int16_t sent_count = 0;     // recipients finished
+};
+
+struct SendQueue {
+  std::deque<SendQueueNode> nodes;      // the head is the job being sent
+  std::optional<SendQueueNode> parked;  // put aside while a high-priority job goes
+  bool first_request_sent = false;      // the first "P_JB" since the start
+};
 
 inline constexpr const char* kUnfinishedJobsFile = "/var/run/unfinished_jobs";
 inline constexpr const char* kPositionFile = "/var/run/ftell_pos_of_jobs_file";
+// The entry the status timer queues: a signal reading between two jobs'
+// recipients, no file and never a line of the jobs file.
+inline constexpr std::string_view kStatusPollReference = "/var/config/signal_strength";
 
 void add_to_send_queue(SendQueueNode node);
 void write_resume_position(long position);

@@ -9,8 +9,8 @@
 
 #include "diagnostics.h"
 #include "modem_line.h"
+#include "modem_session.h"
 #include "time_scale.h"
-#include "transceiver.h"
 #include "unit_path.h"
 
 namespace zept::mlink {
@@ -45,7 +45,7 @@ speed_t line_speed(int baud) {
 
 int getserialfd() {
   SerialSettings settings;
-  settings.port = state().tty_name;
+  settings.port = session().tty_name;
   if (settings.port.empty()) {
     DIAG("Sig_strength: Serial device name not specified");
     return -1;

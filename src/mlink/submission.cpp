@@ -13,13 +13,13 @@
 #include "diagnostics.h"
 #include "message_log.h"
 #include "modem_line.h"
+#include "modem_session.h"
 #include "modem_status.h"
 #include "parsing.h"
 #include "reception.h"
 #include "send_queue.h"
 #include "system_log.h"
 #include "time_scale.h"
-#include "transceiver.h"
 #include "unit_path.h"
 #include "whole_number.h"
 #include "wire/job_file.h"
@@ -96,7 +96,7 @@ int16_t job_priority(std::string_view path, bool is_api) {
 // ---- the modem's character set -------------------------------------------
 
 int set_sms_encoding(int encoding) {
-  Transceiver& t = state();
+  ModemSession& t = session();
   static constexpr const char* kCommands[3][2] = {
       {"AT+CSMP=1,167,0,0", "AT+CSCS=\"PCCP437\""},
       {"AT+CSMP=1,167,0,4", "AT+CSCS=\"GSM\""},
@@ -108,14 +108,14 @@ int set_sms_encoding(int encoding) {
   int kind = encoding > 2 ? 2 : encoding;
   issue_command_to_modem(kCommands[kind][0]);
   issue_command_to_modem(kCommands[kind][1]);
-  t.enctype_current = kind;
+  t.charset.current = kind;
   return 0;
 }
 
 // ---- waits that keep serving incoming messages ----------------------------
 
 void wait_before_retry(double maxtime, double mintime) {
-  Transceiver& t = state();
+  ModemSession& t = session();
   DIAG("Wait before retry. maxtime: %d, mintime: %d", static_cast<int>(maxtime),
        static_cast<int>(mintime));
   double start = monotonic_seconds();
@@ -132,7 +132,7 @@ void wait_before_retry(double maxtime, double mintime) {
 }
 
 void wait_for_any_CMT(double timeout) {
-  Transceiver& t = state();
+  ModemSession& t = session();
   DIAG("select timeout:%d", static_cast<int>(timeout));
   if (wait_for_line(t.ttyfd, timeout) == 1) {
     DIAG("FD_ISSET(ttyfd:%d)", t.ttyfd);
@@ -145,8 +145,8 @@ void wait_for_any_CMT(double timeout) {
 namespace {
 
 struct BusyGuard {
-  BusyGuard() { state().busy_flag = true; }
-  ~BusyGuard() { state().busy_flag = false; }
+  BusyGuard() { session().at.busy = true; }
+  ~BusyGuard() { session().at.busy = false; }
 };
 
 // Waits for data for at most 60 seconds, then one second more, and reads.
@@ -175,13 +175,13 @@ void fail_line(const std::string& number, const std::string& text) {
 }  // namespace
 
 int sendsms(std::string& number, std::string text) {
-  Transceiver& t = state();
+  ModemSession& t = session();
   DIAG("number:[%s]", number.c_str());
   int retry_count = 0;
   int congestion_count = 0;
   number = edit_number(number);
   int digits = count_digits(number);
-  if (t.dial_limit != 0 && digits > t.dial_limit) {
+  if (t.submission.dial_limit != 0 && digits > t.submission.dial_limit) {
     fail_line(number, "International messaging is disabled, message cannot be sent.");
     return 0;
   }
@@ -193,7 +193,7 @@ int sendsms(std::string& number, std::string text) {
   BusyGuard busy;
 
   while (retry_count < 3) {
-    if (!t.modem_enabled) return -1;
+    if (!t.status.modem_enabled) return -1;
     DIAG("Send Command to Modem: %s", command.c_str());
     if (write_command(t.ttyfd, command) != 0) return 0;
     live_send(command);
@@ -212,14 +212,14 @@ int sendsms(std::string& number, std::string text) {
     DIAG("Modem Response: read %zu bytes, atcommandresponse:[%s], errno:%d", prompt.size(),
          prompt.c_str(), 0);
     live_recv(prompt);
-    if (!t.modem_enabled) {
+    if (!t.status.modem_enabled) {
       check_response_for_events(prompt);
       return -1;
     }
     if (prompt.find('>') == std::string::npos) {
       if (++retry_count == 3) {
         fail_line(number, text);
-        t.period_failed++;
+        t.counters.period_failed++;
         DIAG("calling resetmodem(ttyfd:%d) because retryCount is 3. Was waiting for [%s]", t.ttyfd, ">");
         resetmodem(t.ttyfd, "AT+CFUN=0");
         return 0;
@@ -228,8 +228,8 @@ int sendsms(std::string& number, std::string text) {
       continue;
     }
 
-    std::string body = t.enctype_current == 0 ? iso_to_pcc(text) : text;
-    if (t.enctype_current == 0)
+    std::string body = t.charset.current == 0 ? iso_to_pcc(text) : text;
+    if (t.charset.current == 0)
       DIAG("Sent to modem(op): %s", body.c_str());
     else
       DIAG("Sent to modem: %s", body.c_str());
@@ -269,28 +269,28 @@ int sendsms(std::string& number, std::string text) {
     DEBUG_LINE("checkresp_code:%d", code);
 
     if (code == 1) {
-      t.period_sent++;
+      t.counters.period_sent++;
       log_message_line("sentlog", "SENT TO", number, text);
-      t.sms_count++;
+      t.counters.sms_count++;
       DIAG("Received a successful response for +CMGS");
       return 1;
     }
     if (code == 4) {
       if (++congestion_count == 10) {
         fail_line(number, text);
-        t.period_failed++;
+        t.counters.period_failed++;
         DIAG("Calling resetmodem(ttyfd:%d) because received %d congestion responses. Message failed.",
              t.ttyfd, 10);
         resetmodem(t.ttyfd, "AT+CFUN=0");
         return 0;
       }
-      if (!t.modem_enabled) return -1;
+      if (!t.status.modem_enabled) return -1;
       wait_before_retry(30, 15);
       continue;
     }
     if (++retry_count == 3) {
       fail_line(number, text);
-      t.period_failed++;
+      t.counters.period_failed++;
       if (code == 2)
         DIAG("calling resetmodem(ttyfd:%d) because retryCount is 3. We received an Error response", t.ttyfd);
       else
@@ -298,7 +298,7 @@ int sendsms(std::string& number, std::string text) {
       resetmodem(t.ttyfd, "AT+CFUN=0");
       return 0;
     }
-    if (!t.modem_enabled) return -1;
+    if (!t.status.modem_enabled) return -1;
     wait_before_retry(30, 10);
   }
   DIAG("calling resetmodem(ttyfd:%d) because retryCount is 3", t.ttyfd);
@@ -321,30 +321,30 @@ void reset_api_state(OpenJob& job) {
   job.api_status = -1;
 }
 
-void close_job(Transceiver& t) {
-  t.job.file.reset();
-  t.job.text.clear();
-  if (t.charset_state == 1) {
-    set_sms_encoding(t.charset_setting);
-    t.charset_state = 0;
+void close_job(ModemSession& t) {
+  t.submission.job.file.reset();
+  t.submission.job.text.clear();
+  if (t.charset.switched_for == 1) {
+    set_sms_encoding(t.charset.setting);
+    t.charset.switched_for = 0;
   }
 }
 
 // Drops the head job whose file cannot be used. `remove_file` only for a
 // name inside the temporary directories.
-void drop_head_job(Transceiver& t, bool remove_file) {
-  if (remove_file) ::unlink(unit_path(t.job.path).c_str());
-  t.job_sent_count = 0;
-  t.queue.pop_front();
+void drop_head_job(ModemSession& t, bool remove_file) {
+  if (remove_file) ::unlink(unit_path(t.submission.job.path).c_str());
+  t.submission.sent_count = 0;
+  t.queue.nodes.pop_front();
   rewrite_jobs_file();
   request_next_job();
-  if (t.job.is_api) {
-    t.job.api_status = 4;
-    report_api_outcome(t.job);
+  if (t.submission.job.is_api) {
+    t.submission.job.api_status = 4;
+    report_api_outcome(t.submission.job);
   }
-  reset_api_state(t.job);
-  t.job.file.reset();
-  t.job.text.clear();
+  reset_api_state(t.submission.job);
+  t.submission.job.file.reset();
+  t.submission.job.text.clear();
 }
 
 long file_length(std::FILE* file) {
@@ -356,11 +356,11 @@ long file_length(std::FILE* file) {
 }
 
 // Opens the head job: false when the call ends here.
-bool open_head_job(Transceiver& t) {
-  SendQueueNode& node = t.queue.front();
-  if (node.filename.rfind("/var/config/signal_strength", 0) == 0) {
+bool open_head_job(ModemSession& t) {
+  SendQueueNode& node = t.queue.nodes.front();
+  if (is_status_poll(node)) {
     update_signal_strength(t.ttyfd);
-    t.queue.pop_front();
+    t.queue.nodes.pop_front();
     return false;
   }
   // A broadcast reference without its modem word names no file: the empty
@@ -368,13 +368,13 @@ bool open_head_job(Transceiver& t) {
   std::optional<JobReference> reference = decode_job_reference(node.filename);
   std::string path = reference ? reference->path : std::string();
   bool is_api = reference && reference->interface_job;
-  if (!t.modem_enabled) return false;
-  t.saved_reference = node.reference;
+  if (!t.status.modem_enabled) return false;
+  t.submission.saved_reference = node.reference;
   node.filename = path;
-  t.job = OpenJob{};
-  t.job.path = path;
-  t.job.is_api = is_api;
-  if (is_api) t.job.api_id = parse_job_name(path).message_id;
+  t.submission.job = OpenJob{};
+  t.submission.job.path = path;
+  t.submission.job.is_api = is_api;
+  if (is_api) t.submission.job.api_id = parse_job_name(path).message_id;
 
   DIAG("Open filename:[%s]", path.c_str());
   if (!is_request_file_path(path)) {
@@ -390,7 +390,7 @@ bool open_head_job(Transceiver& t) {
     drop_head_job(t, true);
     return false;
   }
-  t.job.file.reset(file);
+  t.submission.job.file.reset(file);
   unsigned char raw[kJobFileHeaderSize];
   JobFileHeader header;
   long length = file_length(file);
@@ -404,25 +404,25 @@ bool open_head_job(Transceiver& t) {
   }
   DIAG("no_of_recp:[%d], enctype_current:[%d], sms_len:[%d]", header.recipient_count,
        header.encoding, header.text_length);
-  t.enctype_current = header.encoding;
-  t.job.text.assign(static_cast<size_t>(header.text_length), '\0');
-  if (std::fread(t.job.text.data(), 1, t.job.text.size(), file) != t.job.text.size()) {
+  t.charset.current = header.encoding;
+  t.submission.job.text.assign(static_cast<size_t>(header.text_length), '\0');
+  if (std::fread(t.submission.job.text.data(), 1, t.submission.job.text.size(), file) != t.submission.job.text.size()) {
     DIAG("broken job file, dropped:[%s]", path.c_str());
     drop_head_job(t, true);
     return false;
   }
   EncodingRule rule = encoding_rule(header.encoding);
-  int text_length = static_cast<int>(t.job.text.size());
-  t.job.is_spanned = text_length > rule.single_limit;
-  if (t.job.is_spanned) {
-    t.job.span_len = rule.span_length;
-    t.job.total_span = text_length / rule.span_length + (text_length % rule.span_length ? 1 : 0);
+  int text_length = static_cast<int>(t.submission.job.text.size());
+  t.submission.job.is_spanned = text_length > rule.single_limit;
+  if (t.submission.job.is_spanned) {
+    t.submission.job.span_len = rule.span_length;
+    t.submission.job.total_span = text_length / rule.span_length + (text_length % rule.span_length ? 1 : 0);
   }
-  DIAG("Read From File sms_text_global:[%s]", t.job.text.c_str());
-  DIAG("is_spanned:[%d], total_span:[%d], span_len:[%d]", t.job.is_spanned, t.job.total_span,
-       t.job.span_len);
-  t.job.priority = job_priority(path, is_api);
-  t.job_sent_count = 0;
+  DIAG("Read From File sms_text_global:[%s]", t.submission.job.text.c_str());
+  DIAG("is_spanned:[%d], total_span:[%d], span_len:[%d]", t.submission.job.is_spanned, t.submission.job.total_span,
+       t.submission.job.span_len);
+  t.submission.job.priority = job_priority(path, is_api);
+  t.submission.sent_count = 0;
   long first_record = static_cast<long>(kJobFileHeaderSize) + text_length;
   if (node.resume_offset != 0) {
     long offset = node.resume_offset;
@@ -436,34 +436,33 @@ bool open_head_job(Transceiver& t) {
       node.resume_offset = 0;
     }
   }
-  if (node.sent_count != 0) t.job_sent_count = node.sent_count;
-  t.job.recipients_since_open = 0;
+  if (node.sent_count != 0) t.submission.sent_count = node.sent_count;
+  t.submission.job.recipients_since_open = 0;
   return true;
 }
 
-void end_head_job(Transceiver& t) {
+void end_head_job(ModemSession& t) {
   close_job(t);
   request_next_job();
   // The position goes back to 0 before the line goes, so that a crash in
   // between never applies this job's position to the next one.
   write_resume_position(0);
-  t.queue.pop_front();
+  t.queue.nodes.pop_front();
   rewrite_jobs_file();
-  ::unlink(unit_path(t.job.path).c_str());
-  report_api_outcome(t.job);
-  reset_api_state(t.job);
-  t.job_sent_count = 0;
+  ::unlink(unit_path(t.submission.job.path).c_str());
+  report_api_outcome(t.submission.job);
+  reset_api_state(t.submission.job);
+  t.submission.sent_count = 0;
 }
 
-void park_head_job(Transceiver& t) {
+void park_head_job(ModemSession& t) {
   close_job(t);
-  SendQueueNode node = std::move(t.queue.front());
-  t.queue.pop_front();
-  node.filename = t.saved_reference;
-  reset_api_state(t.job);
-  t.parked_flag = true;
-  t.parked_job = std::move(node);
-  DIAG("parking job:[%s]", t.parked_job->reference.c_str());
+  SendQueueNode node = std::move(t.queue.nodes.front());
+  t.queue.nodes.pop_front();
+  node.filename = t.submission.saved_reference;
+  reset_api_state(t.submission.job);
+  t.queue.parked = std::move(node);
+  DIAG("parking job:[%s]", t.queue.parked->reference.c_str());
   write_resume_position(0);
   rewrite_jobs_file();
   request_next_job();
@@ -472,89 +471,89 @@ void park_head_job(Transceiver& t) {
 }  // namespace
 
 void send_new_sms() {
-  Transceiver& t = state();
-  if (t.queue.empty()) return;
-  if (!t.job.file && !open_head_job(t)) return;
-  if (!t.modem_enabled) return;
+  ModemSession& t = session();
+  if (t.queue.nodes.empty()) return;
+  if (!t.submission.job.file && !open_head_job(t)) return;
+  if (!t.status.modem_enabled) return;
 
   char record[kJobRecipientSize];
-  if (std::fread(record, 1, sizeof record, t.job.file.get()) != sizeof record) {
+  if (std::fread(record, 1, sizeof record, t.submission.job.file.get()) != sizeof record) {
     end_head_job(t);
     return;
   }
   std::string number = decode_recipient(std::string_view(record, sizeof record));
-  const std::string& text = t.job.text;
-  int encoding = t.enctype_current;
+  const std::string& text = t.submission.job.text;
+  int encoding = t.charset.current;
   size_t position = 0;
   size_t remaining = text.size();
   int part = 0;
   do {
     ++part;
-    if ((t.charset_state == 0 || t.charset_state == 2) && t.enctype_current != t.charset_setting) {
+    if ((t.charset.switched_for == 0 || t.charset.switched_for == 2) && t.charset.current != t.charset.setting) {
       set_sms_encoding(encoding);
-      t.charset_state = 1;
+      t.charset.switched_for = 1;
     }
     int result;
-    if (!t.job.is_spanned) {
+    if (!t.submission.job.is_spanned) {
       result = sendsms(number, text);
       remaining = 0;
     } else {
-      std::string span = span_header(encoding, part, t.job.total_span) +
-                         text.substr(position, static_cast<size_t>(t.job.span_len));
+      std::string span = span_header(encoding, part, t.submission.job.total_span) +
+                         text.substr(position, static_cast<size_t>(t.submission.job.span_len));
       result = sendsms(number, span);
-      size_t step = std::min(remaining, static_cast<size_t>(t.job.span_len));
+      size_t step = std::min(remaining, static_cast<size_t>(t.submission.job.span_len));
       remaining -= step;
       position += step;
     }
     if (result == -1) {
-      t.pending.present = true;
-      t.pending.number = number.substr(0, 50);
-      t.pending.text = text;
-      t.pending.encoding = encoding;
-      t.pending.total_span = t.job.total_span;
-      t.pending.part = part;
-      t.pending.span_len = t.job.span_len;
-      t.queue.front().resume_offset = static_cast<int32_t>(std::ftell(t.job.file.get()));
+      t.submission.pending.present = true;
+      t.submission.pending.number = number.substr(0, 50);
+      t.submission.pending.text = text;
+      t.submission.pending.encoding = encoding;
+      t.submission.pending.total_span = t.submission.job.total_span;
+      t.submission.pending.part = part;
+      t.submission.pending.span_len = t.submission.job.span_len;
+      t.queue.nodes.front().resume_offset = static_cast<int32_t>(std::ftell(t.submission.job.file.get()));
       return;
     }
-    if (t.job.is_api) {
-      int16_t& status = t.job.api_status;
+    if (t.submission.job.is_api) {
+      int16_t& status = t.submission.job.api_status;
       if (result == 0) status = status == -1 ? 4 : status == 0 ? 1 : status;
       if (result == 1) status = status == -1 ? 0 : status == 4 ? 1 : status;
     }
   } while (remaining > 0);
 
-  SendQueueNode& node = t.queue.front();
-  node.sent_count = ++t.job_sent_count;
-  long here = std::ftell(t.job.file.get());
+  SendQueueNode& node = t.queue.nodes.front();
+  node.sent_count = ++t.submission.sent_count;
+  long here = std::ftell(t.submission.job.file.get());
   if (here > 0) node.resume_offset = static_cast<int32_t>(here);
   write_resume_position(here);
   receive_new_sms();
-  if (t.sweep_flag) {
+  if (t.reception.sweep_due) {
     process_rec_unread();
-    t.sweep_flag = false;
+    t.reception.sweep_due = false;
   }
   CMTI_process_queue();
 
-  if (++t.job.recipients_since_open >= 10) {
-    t.job.recipients_since_open = 0;
-    if (t.job.priority != 3 && high_priority_job_waits() && !t.parked_flag) park_head_job(t);
+  if (++t.submission.job.recipients_since_open >= 10) {
+    t.submission.job.recipients_since_open = 0;
+    if (t.submission.job.priority != 3 && high_priority_job_waits() && !t.queue.parked) park_head_job(t);
   }
 }
 
 void send_pending_sms() {
-  Transceiver& t = state();
+  ModemSession& t = session();
   log_printf(LOG_DEBUG, "debug: %s: %d: %s: Send pending sms, tty:[%s]\n", MLINK_UNIT, __LINE__,
              __func__, t.tty_name.c_str());
-  PendingSms& pending = t.pending;
-  t.enctype_current = pending.encoding;
+  PendingSms& pending = t.submission.pending;
+  t.charset.current = pending.encoding;
   size_t position = 0;
   if (pending.total_span > 1)
     position = static_cast<size_t>(pending.span_len) * static_cast<size_t>(pending.part - 1);
   while (position < pending.text.size()) {
-    if (t.charset_state == 0 && pending.encoding != t.charset_setting) {
+    if (t.charset.switched_for == 0 && pending.encoding != t.charset.setting) {
       set_sms_encoding(pending.encoding);
-      t.charset_state = t.job.file ? 1 : 2;
+      t.charset.switched_for = t.submission.job.file ? 1 : 2;
     }
     int result;
     if (pending.total_span < 2) {
@@ -573,40 +572,40 @@ void send_pending_sms() {
     if (result == -1) return;
   }
   DIAG("memset pending sms");
-  t.pending = PendingSms{};
+  t.submission.pending = PendingSms{};
 }
 
 void send_loopback_sms() {
-  Transceiver& t = state();
+  ModemSession& t = session();
   std::string path = "/var/config/mdm" + std::to_string(t.modem_index) + "_initstrings";
   std::string number;
   if (get_config_value(path, "sim_number", number) != 0 || count_digits(number) == 0) return;
-  if (t.charset_setting != 0) {
-    t.enctype_current = 0;
+  if (t.charset.setting != 0) {
+    t.charset.current = 0;
     issue_command_to_modem("AT+CSMP=1,167,0,0");
-    t.charset_state = 1;
+    t.charset.switched_for = 1;
     issue_command_to_modem("AT+CSCS=\"PCCP437\"");
   }
   sendsms(number, "TIMESETTINGS_LOOP_BACK_MSG");
-  if (t.charset_setting == 1) {
+  if (t.charset.setting == 1) {
     issue_command_to_modem("AT+CSMP=1,167,0,4");
     issue_command_to_modem("AT+CSCS=\"GSM\"");
-    t.charset_state = 0;
-  } else if (t.charset_setting == 2) {
+    t.charset.switched_for = 0;
+  } else if (t.charset.setting == 2) {
     issue_command_to_modem("AT+CSMP=1,167,0,8");
     issue_command_to_modem("AT+CSCS=\"HEX\"");
-    t.charset_state = 0;
+    t.charset.switched_for = 0;
   }
-  if (t.charset_setting != 0) t.enctype_current = t.charset_setting;
+  if (t.charset.setting != 0) t.charset.current = t.charset.setting;
 }
 
 void read_international_dialing() {
-  Transceiver& t = state();
+  ModemSession& t = session();
   std::ifstream file(unit_path("/var/config/international_dialing"));
   std::string line;
   while (std::getline(file, line)) {
     if (line.find("int-dialing=disable") != std::string::npos) {
-      t.dial_limit = 0;
+      t.submission.dial_limit = 0;
       return;
     }
     constexpr std::string_view kMaxDigits = "max-digits";
@@ -614,7 +613,7 @@ void read_international_dialing() {
     if (at != std::string::npos) {
       std::string_view value = std::string_view(line).substr(at + kMaxDigits.size());
       if (value.starts_with('=')) {
-        if (std::optional<int> digits = parse_leading_number(value.substr(1))) t.dial_limit = *digits;
+        if (std::optional<int> digits = parse_leading_number(value.substr(1))) t.submission.dial_limit = *digits;
       }
       return;
     }

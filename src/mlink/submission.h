@@ -3,10 +3,50 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace zept::mlink {
+
+// A message cut short because the modem became disabled.
+struct PendingSms {
+  bool present = false;
+  std::string number;
+  std::string text;  // the whole text
+  int encoding = 0;
+  int total_span = 0;
+  int part = 0;  // the part to continue with
+  int span_len = 0;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The job being sent.
+struct OpenJob {
+  std::unique_ptr<std::FILE, FileCloser> file;
+  std::string path;
+  std::string text;
+  bool is_spanned = false;
+  int total_span = 0;
+  int span_len = 0;
+  int16_t priority = 2;
+  bool is_api = false;
+  uint32_t api_id = 0;
+  int16_t api_status = -1;
+  int recipients_since_open = 0;
+};
+
+struct Submission {
+  OpenJob job;
+  std::string saved_reference;  // the head job's reference as it came, kept for parking
+  int16_t sent_count = 0;       // recipients of the open job finished
+  PendingSms pending;
+  int dial_limit = 0;  // most digits a number may have; 0: any
+};
 
 void send_new_sms();
 int sendsms(std::string& number, std::string text);

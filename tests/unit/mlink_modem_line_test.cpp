@@ -8,10 +8,10 @@
 
 #include "../system/mlink_fake_modem.h"
 #include "modem_line.h"
+#include "modem_session.h"
 #include "modem_status.h"
 #include "reception.h"
 #include "test_support.h"
-#include "transceiver.h"
 
 using namespace zept::mlink;
 using mlinktest::FakeModem;
@@ -42,15 +42,15 @@ class ModemLine : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(kFast);
     modem = std::make_unique<FakeModem>(kRoot + "/dev/ttyS0");
-    state() = Transceiver{};
-    state().tty_name = "/dev/ttyS0";
+    session() = ModemSession{};
+    session().tty_name = "/dev/ttyS0";
     fd = getserialfd();
     ASSERT_GE(fd, 0);
-    state().ttyfd = fd;
+    session().ttyfd = fd;
   }
   void TearDown() override {
     ::close(fd);
-    state().ttyfd = -1;
+    session().ttyfd = -1;
   }
   zept::test::TempDir dir;
   std::unique_ptr<FakeModem> modem;
@@ -71,11 +71,11 @@ TEST_F(ModemLine, SerialLineIsRawWithHardwareFlowControl) {
   EXPECT_EQ(attributes.c_cc[VMIN], 0);
   EXPECT_EQ(attributes.c_cc[VTIME], 0);
 
-  state().tty_name = "/dev/missing";
+  session().tty_name = "/dev/missing";
   EXPECT_EQ(getserialfd(), -1);
-  state().tty_name = "/var/config";  // not a character device
+  session().tty_name = "/var/config";  // not a character device
   EXPECT_EQ(getserialfd(), -1);
-  state().tty_name = "";
+  session().tty_name = "";
   EXPECT_EQ(getserialfd(), -1);
 }
 
@@ -93,21 +93,21 @@ TEST_F(ModemLine, WaitForOkGivesUpAfterThreeErrors) {
 TEST_F(ModemLine, UnsolicitedMessagesInAnAnswerAreNotLost) {
   modem->answer_with("AT+CSQ", "\r\n+CMTI: \"SM\",3\r\n\r\n+CSQ: 17,99\r\n\r\nOK\r\n");
   EXPECT_EQ(issue_command_and_wait_for_OK(fd, "AT+CSQ"), 0);
-  EXPECT_EQ(state().cmti_queue, "3,");
+  EXPECT_EQ(session().reception.cmti_queue, "3,");
   check_response_for_events("\r\n+WIND: 1\r\n\r\n+WIND: 4\r\n");
-  EXPECT_TRUE(state().modem_enabled);
-  EXPECT_EQ(state().sim_status, "Enabled");
+  EXPECT_TRUE(session().status.modem_enabled);
+  EXPECT_EQ(session().status.sim_status, "Enabled");
   check_response_for_events("\r\n+WIND: 0\r\n");
-  EXPECT_FALSE(state().modem_enabled);
-  EXPECT_EQ(state().sim_status, "Disabled - No SIM");
+  EXPECT_FALSE(session().status.modem_enabled);
+  EXPECT_EQ(session().status.sim_status, "Disabled - No SIM");
 }
 
 TEST_F(ModemLine, InitStringsSetTheCharacterSetOnlyWithABareLineFeed) {
   std::string path = kRoot + "/var/config/mdm0_initstrings";
   zept::test::write_file(path, "initstring1=AT+CSCS=\"HEX\"\ninitstring2=\ninitstringx=X\nsim_number=1\n");
   read_initstrings();
-  EXPECT_EQ(state().charset_setting, 2);
-  EXPECT_EQ(state().enctype_current, 2);
+  EXPECT_EQ(session().charset.setting, 2);
+  EXPECT_EQ(session().charset.current, 2);
   // The fake modem reads in its own thread: wait until it saw the commands.
   auto seen = [&](const std::string& command, size_t times) {
     zept::test::wait_until([&] { return modem->count(command) >= times; }, std::chrono::seconds(5));
@@ -117,10 +117,10 @@ TEST_F(ModemLine, InitStringsSetTheCharacterSetOnlyWithABareLineFeed) {
   // a value counts with its line end: "X" and its LF are two characters
   EXPECT_EQ(seen("X", 1), 1u);
 
-  state().charset_setting = 0;
+  session().charset.setting = 0;
   zept::test::write_file(path, "initstring1=AT+CSCS=\"HEX\"\r\n");
   read_initstrings();
-  EXPECT_EQ(state().charset_setting, 0);
+  EXPECT_EQ(session().charset.setting, 0);
   EXPECT_EQ(seen("AT+CSCS=\"HEX\"", 2), 2u);
   std::filesystem::remove(path);
 }
@@ -133,7 +133,7 @@ TEST_F(ModemLine, InitWaitsForTheSimOnlyWhenItIsNotReady) {
   EXPECT_LT(fast, 180 * kTimeScale);
 
   modem->answer_with("ATE0", "\r\nOK\r\n");
-  state().sim_ready_seen = false;  // as at the start of every reset
+  session().status.sim_ready_seen = false;  // as at the start of every reset
   started = std::chrono::steady_clock::now();
   EXPECT_EQ(init_modem(fd), 1);
   double slow = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -148,21 +148,21 @@ TEST_F(ModemLine, InitFailsAfterThreeUnansweredCommands) {
 }
 
 TEST(ModemStatus, TicksHalveThePeriodCounts) {
-  state() = Transceiver{};
-  state().period_sent = 3;
-  state().period_received = 5;
+  session() = ModemSession{};
+  session().counters.period_sent = 3;
+  session().counters.period_received = 5;
   signal_events().timer_ticks = 1;
   run_timer_ticks();
-  EXPECT_EQ(state().send_rate, 1);
-  EXPECT_EQ(state().recv_rate, 2);
-  EXPECT_EQ(state().period_sent, 0);
-  ASSERT_EQ(state().queue.size(), 1u);
-  EXPECT_EQ(state().queue.front().filename, "/var/config/signal_strength");
-  EXPECT_FALSE(state().sweep_flag);
+  EXPECT_EQ(session().counters.send_rate, 1);
+  EXPECT_EQ(session().counters.recv_rate, 2);
+  EXPECT_EQ(session().counters.period_sent, 0);
+  ASSERT_EQ(session().queue.nodes.size(), 1u);
+  EXPECT_EQ(session().queue.nodes.front().filename, "/var/config/signal_strength");
+  EXPECT_FALSE(session().reception.sweep_due);
   signal_events().timer_ticks = 8;  // the ninth tick asks for the sweep
   run_timer_ticks();
-  EXPECT_TRUE(state().sweep_flag);
-  state() = Transceiver{};
+  EXPECT_TRUE(session().reception.sweep_due);
+  session() = ModemSession{};
 }
 
 }  // namespace
