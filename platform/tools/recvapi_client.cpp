@@ -16,17 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "big_endian.h"
 #include "datagram.h"
 #include "unit_path.h"
+#include "whole_number.h"
+#include "wire/endpoints.h"
+#include "wire/recv_api_frame.h"
 
 using namespace zept;
 
 namespace {
-
-constexpr const char* kRequestPath = "/var/run/SQL_RECVAPI";
-constexpr const char* kReplyPath = "/var/run/SQL_RECVAPI_TEMP";
-constexpr int kLastAnswer = 3;
 
 int usage() {
   std::fputs(
@@ -53,7 +51,7 @@ bool wait_for(int fd, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string prefix;
+  RecvApiRequest fetch;
   double timeout = 5;
   bool verbose = false;
   std::string raw;
@@ -62,9 +60,9 @@ int main(int argc, char** argv) {
   for (; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--http") {
-      prefix = "http^|^";
+      fetch.presentation = RecvApiPresentation::xml;
     } else if (arg == "--tcp") {
-      prefix = "tcp^|^";
+      fetch.presentation = RecvApiPresentation::line;
     } else if (arg == "-v") {
       verbose = true;
     } else if (arg == "--timeout" && i + 1 < argc) {
@@ -86,35 +84,48 @@ int main(int argc, char** argv) {
   } else {
     if (i >= argc) return usage();
     std::string command = argv[i++];
-    size_t fields;
     if (command == "querycount")
-      fields = 6;
+      fetch.kind = RecvApiRequest::Kind::querycount;
     else if (command == "recvmsg")
-      fields = 7;
+      fetch.kind = RecvApiRequest::Kind::recvmsg;
     else
       return usage();
     std::vector<std::string> values(argv + i, argv + argc);
-    if (values.size() > fields) return usage();
-    values.resize(fields);
-    request = prefix + command;
-    for (const std::string& value : values) request += "^|^" + (value.empty() ? "Nil" : value);
+    if (fetch.kind == RecvApiRequest::Kind::recvmsg && !values.empty()) {
+      std::string maximum = values.front();
+      values.erase(values.begin());
+      if (!maximum.empty() && maximum != kRecvApiNil) {
+        uint32_t count = 0;
+        if (!parse_whole_number(maximum, count)) return usage();
+        fetch.maximum = count;
+      }
+    }
+    std::optional<std::string>* filter[] = {&fetch.filter.number,  &fetch.filter.date_from,
+                                            &fetch.filter.date_to, &fetch.filter.time_from,
+                                            &fetch.filter.time_to, &fetch.filter.text};
+    if (values.size() > std::size(filter)) return usage();
+    for (size_t field = 0; field < values.size(); ++field)
+      if (values[field] != kRecvApiNil) *filter[field] = values[field];
+    request = encode_recv_api_request(fetch);
   }
 
-  UniqueFd socket = bind_unix_datagram(kReplyPath);
+  UniqueFd socket = bind_unix_datagram(endpoints::kRecvApiReplySocket);
   if (!socket) {
-    std::perror(("recvapi-client: cannot bind " + unit_path(kReplyPath)).c_str());
+    std::perror(
+        ("recvapi-client: cannot bind " + unit_path(endpoints::kRecvApiReplySocket)).c_str());
     return 1;
   }
   int status = 1;
-  if (!send_unix(socket.get(), kRequestPath, request)) {
-    std::perror(("recvapi-client: cannot send to " + unit_path(kRequestPath)).c_str());
+  if (!send_unix(socket.get(), endpoints::kRecvApiSocket, request)) {
+    std::perror(("recvapi-client: cannot send to " + unit_path(endpoints::kRecvApiSocket)).c_str());
   } else {
     while (true) {
-      Datagram header;
-      int32_t answer_status = 0;
-      int32_t length = 0;
-      if (!wait_for(socket.get(), timeout) || receive_datagram(socket.get(), 64, header) < 0 ||
-          !decode_int_pair(header.bytes, answer_status, length)) {
+      Datagram header_datagram;
+      std::optional<RecvApiAnswerHeader> header;
+      if (wait_for(socket.get(), timeout) &&
+          receive_datagram(socket.get(), 64, header_datagram) >= 0)
+        header = decode_recv_api_answer_header(header_datagram.bytes);
+      if (!header) {
         std::fputs("recvapi-client: no (complete) answer\n", stderr);
         break;
       }
@@ -124,17 +135,17 @@ int main(int argc, char** argv) {
         break;
       }
       if (verbose)
-        std::fprintf(stderr, "-- answer: status %d, length %d%s\n", answer_status, length,
-                     answer_status == kLastAnswer ? " (last)" : " (more follows)");
+        std::fprintf(stderr, "-- answer: status %d, length %d%s\n", header->status, header->length,
+                     header->status == kRecvApiAnswerLast ? " (last)" : " (more follows)");
       std::string_view shown = text.text();
       std::fwrite(shown.data(), 1, shown.size(), stdout);
       if (!shown.empty() && shown.back() != '\n') std::fputc('\n', stdout);
-      if (answer_status == kLastAnswer) {
+      if (header->status == kRecvApiAnswerLast) {
         status = 0;
         break;
       }
     }
   }
-  unlink(unit_path(kReplyPath).c_str());
+  unlink(unit_path(endpoints::kRecvApiReplySocket).c_str());
   return status;
 }

@@ -1,21 +1,24 @@
-// Hands every received message to the inbox daemon: an 8-byte header (type 1
-// and the record's length with its NUL, big-endian) and then the record with
-// its NUL, from msgcore's own socket on /var/run/INBOXSQL_SMSTEMP.
+// Hands every received message to the inbox daemon (wire/inbox_handover.h),
+// from msgcore's own socket on /var/run/INBOXSQL_SMSTEMP, and tells it when
+// push delivery is switched.
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "wire/endpoints.h"
 
 namespace zept::msgcore {
 
-inline constexpr const char* kInboxRequestSocket = "/var/run/INBOXSQL_SMS";
-
-// The two datagrams of a type-1 hand-over of `record`.
-std::string inbox_header_for(std::string_view record);
+// Still named by push_settings.cpp, which sends the push switch itself.
+inline constexpr const char* kInboxRequestSocket = endpoints::kInboxAddSocket;
 
 // Sends `record` (the "SMSG" datagram text) to the inbox. False when the
 // inbox is not running or the socket is missing: the message still goes to
 // the message processor, the inbox just does not see it.
 bool hand_to_inbox(int sender_fd, std::string_view record);
+
+// Tells the inbox that push delivery is now on or off (no reply comes).
+// False when the inbox did not get it.
+bool tell_inbox_push_delivery(bool on);
 
 }  // namespace zept::msgcore

@@ -13,7 +13,6 @@ namespace zept::rxvault {
 namespace {
 
 constexpr const char* kSource = "inbox_store";
-constexpr int64_t kPageRows = 10;
 
 bool host_file_exists(const std::string& unit) {
   struct stat info;
@@ -233,16 +232,16 @@ int64_t InboxStore::count_for_modem(int modem_number) {
 
 int64_t InboxStore::count_all() { return db_.query_int("select count(*) from inbox", {}, 0); }
 
-std::vector<std::vector<std::string>> InboxStore::page(int modem_number, int64_t start) {
-  std::vector<std::vector<std::string>> rows;
+std::vector<InboxPageRow> InboxStore::page(int modem_number, int64_t start) {
+  std::vector<InboxPageRow> rows;
   ensure_index();
   int rc = db_.run(
       "select * from  inbox where modem_index=? order by iDate desc,iTime desc limit ? offset ?",
-      {int64_t{modem_number}, kPageRows, start > 1 ? start - 1 : 0}, [&](Statement& row) {
-        std::vector<std::string> columns;
-        for (int column = 0; column < row.column_count(); ++column)
-          columns.push_back(row.column_text(column));
-        rows.push_back(std::move(columns));
+      {int64_t{modem_number}, int64_t{kInboxPageRows}, start > 1 ? start - 1 : 0},
+      [&](Statement& row) {
+        rows.push_back({row.column_text(0), row.column_text(1), row.column_text(2),
+                        row.column_text(3), row.column_text(4), row.column_text(5),
+                        row.column_text(6)});
         return true;
       });
   if (rc != SQLITE_OK) print_sql_error(kSource, __LINE__, __func__, db_.error_message());

@@ -10,6 +10,7 @@
 
 #include "inbox_record.h"
 #include "sqlite_db.h"
+#include "wire/inbox_page_request.h"
 
 namespace zept::rxvault {
 
@@ -75,9 +76,9 @@ class InboxStore {
   // transaction).
   void forget_counts() { modem_rows_known_ = false; }
 
-  // The page of at most 10 rows of the modem from the 1-based position
-  // `start`, newest first; each row its seven columns as text.
-  std::vector<std::vector<std::string>> page(int modem_number, int64_t start);
+  // The page of at most kInboxPageRows rows of the modem from the 1-based
+  // position `start`, newest first.
+  std::vector<InboxPageRow> page(int modem_number, int64_t start);
 
   // Deletes every row of the modem and compacts the file.
   bool clear(int modem_number);

@@ -4,82 +4,53 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "big_endian.h"
-#include "unique_fd.h"
+#include "datagram.h"
+#include "diagnostics.h"
+#include "file_write.h"
+#include "system_log.h"
 #include "unit_path.h"
+#include "wire/endpoints.h"
 
 namespace zept::rxvault {
 namespace {
 
-bool all_digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-std::optional<int> modem_number(std::string_view text) {
-  if (!all_digits(text) || text.size() > 2) return std::nullopt;
-  int modem = std::stoi(std::string(text));
-  if (modem < 1 || modem > 8) return std::nullopt;
-  return modem;
-}
+constexpr const char* kSource = "rxvault";
 
 }  // namespace
 
-std::optional<PageRequest> parse_page_request(std::string_view text) {
-  PageRequest request;
-  if (text.starts_with("display ")) {
-    text.remove_prefix(8);
-    size_t blank = text.find(' ');
-    if (blank == std::string_view::npos) return std::nullopt;
-    std::optional<int> modem = modem_number(text.substr(0, blank));
-    std::string_view start = text.substr(blank + 1);
-    if (!modem || !all_digits(start) || start.size() > 9) return std::nullopt;
-    request.kind = PageRequest::Kind::display;
-    request.modem = *modem;
-    request.start = std::stoll(std::string(start));
-    if (request.start < 1) request.start = 1;
-    return request;
-  }
-  if (text.starts_with("clear ")) {
-    std::optional<int> modem = modem_number(text.substr(6));
-    if (!modem) return std::nullopt;
-    request.kind = PageRequest::Kind::clear;
-    request.modem = *modem;
-    return request;
-  }
-  return std::nullopt;
-}
-
-std::string page_record(const std::vector<std::string>& columns) {
-  std::string joined;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    if (i > 0) joined += "^|^";
-    joined += columns[i];
-  }
-  std::string record;
-  append_be32(record, static_cast<int32_t>(joined.size()));
-  record += joined;
-  return record;
-}
-
-std::string write_page_file(const std::vector<std::vector<std::string>>& rows) {
-  std::string host = unit_path("/var/tmp/inbox_pageXXXXXX");
-  UniqueFd fd(mkostemp(host.data(), O_CLOEXEC));
-  if (!fd) return "";
+std::string write_page_file(const std::vector<InboxPageRow>& rows) {
   std::string content;
-  for (const auto& row : rows) content += page_record(row);
-  size_t written = 0;
-  while (written < content.size()) {
-    ssize_t n = ::write(fd.get(), content.data() + written, content.size() - written);
-    if (n <= 0) {
-      unlink(host.c_str());
-      return "";
-    }
-    written += static_cast<size_t>(n);
+  for (const InboxPageRow& row : rows) content += encode_inbox_page_row(row);
+  // mkostemp only finds a name nobody holds; the file is then made afresh
+  // without following whatever may have been put there meanwhile.
+  std::string host = unit_path("/var/tmp/inbox_pageXXXXXX");
+  int fd = mkostemp(host.data(), O_CLOEXEC);
+  if (fd < 0) return "";
+  ::close(fd);
+  std::string path = unit_path_of_host(host);
+  if (!recreate_file(path, content, 0644)) return "";
+  return path;
+}
+
+void serve_page_request(InboxService& service, std::string_view datagram, int reply_fd) {
+  std::optional<InboxPageRequest> request = decode_inbox_page_request(datagram);
+  if (!request) {
+    debug_log(kSource, "process_request", "Ignored an inbox page request.");
+    return;
   }
-  return unit_path_of_host(host);
+  if (request->kind == InboxPageRequest::Kind::clear) {
+    service.clear_modem(request->modem);
+    return;
+  }
+  int64_t count = service.store.count_for_modem(request->modem);
+  std::string path = write_page_file(service.store.page(request->modem, request->start));
+  if (path.empty()) {
+    log_text(LOG_ERR, "Cannot write the inbox page file.");
+    return;
+  }
+  InboxPageReply reply{count < 0 ? 0 : count, path};
+  if (!send_unix(reply_fd, endpoints::kInboxPageReplySocket, encode_inbox_page_reply(reply)))
+    unlink(unit_path(path).c_str());
 }
 
 }  // namespace zept::rxvault

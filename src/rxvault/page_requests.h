@@ -1,37 +1,25 @@
-// The web pages' requests on /var/run/INBOXSQL_HTML_CM: "display <modem>
-// <start>" writes a page of at most 10 rows to a file under /var/tmp and
-// answers "<count> <path>"; "clear <modem>" deletes the modem's rows.
+// The web pages' requests on /var/run/INBOXSQL_HTML_CM
+// (wire/inbox_page_request.h): "display" writes a page file under a fresh
+// name in /var/tmp and answers with the count and its path, "clear" deletes
+// a modem's rows.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "inbox_store.h"
+#include "inbox_service.h"
+#include "wire/inbox_page_request.h"
 
 namespace zept::rxvault {
 
-inline constexpr const char* kHtmlCmPath = "/var/run/INBOXSQL_HTML_CM";
-inline constexpr const char* kHtmlCmReplyPath = "/var/run/INBOXSQL_HTML_CM_TEMP";
+// Serves one request datagram; the display reply goes from `reply_fd` to
+// /var/run/INBOXSQL_HTML_CM_TEMP, and its page file is removed when the
+// reply cannot be sent. Other texts are ignored.
+void serve_page_request(InboxService& service, std::string_view datagram, int reply_fd);
 
-struct PageRequest {
-  enum class Kind { display, clear };
-  Kind kind = Kind::display;
-  int modem = 1;      // 1-based
-  int64_t start = 1;  // display: 1-based position of the first row
-};
-
-// None for other texts and for a modem number that is not 1 to 8 in digits
-// or a page start that is not digits.
-std::optional<PageRequest> parse_page_request(std::string_view text);
-
-// One page record: a 32-bit big-endian length, then the columns joined by
-// "^|^".
-std::string page_record(const std::vector<std::string>& columns);
-
-// Writes the page file; its unit path, or "" when it could not be written.
-std::string write_page_file(const std::vector<std::vector<std::string>>& rows);
+// Writes the page file under a new name (readable by the page renderer);
+// its unit path, or "" when it could not be written.
+std::string write_page_file(const std::vector<InboxPageRow>& rows);
 
 }  // namespace zept::rxvault

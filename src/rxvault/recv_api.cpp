@@ -7,6 +7,7 @@
 
 #include "diagnostics.h"
 #include "parsing.h"
+#include "whole_number.h"
 
 namespace zept::rxvault {
 namespace {
@@ -17,31 +18,6 @@ constexpr const char* kProduct = "Telvora Zept/1.41";
 constexpr const char* kNilTimeTo = "23:59:00";
 constexpr size_t kXmlEntryAllowance = 205;
 constexpr size_t kLineEntryAllowance = 20;
-
-// Splits at runs of '^' and '|'; empty fields do not exist.
-std::vector<std::string_view> split_request_fields(std::string_view text) {
-  std::vector<std::string_view> fields;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == '^' || text[i] == '|')) ++i;
-    size_t start = i;
-    while (i < text.size() && text[i] != '^' && text[i] != '|') ++i;
-    if (i > start) fields.push_back(text.substr(start, i - start));
-  }
-  return fields;
-}
-
-std::optional<std::string> filter_value(std::string_view field) {
-  if (field == "Nil") return std::nullopt;
-  return std::string(field);
-}
-
-bool all_digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 
 const char* encoding_flag(const std::string& enc_type) {
   if (enc_type.empty() || enc_type == "0") return "ASCII";
@@ -63,46 +39,6 @@ SqlValue bound(const std::optional<std::string>& value) {
 
 }  // namespace
 
-std::optional<RecvApiRequest> parse_recvapi_request(std::string_view text) {
-  RecvApiRequest request;
-  if (text.starts_with("tcp^|^")) {
-    request.presentation = Presentation::line;
-    text.remove_prefix(6);
-  } else if (text.starts_with("http^|^")) {
-    request.presentation = Presentation::xml;
-    text.remove_prefix(7);
-  }
-  size_t needed;
-  if (text.starts_with("querycount^|^")) {
-    request.kind = RecvApiRequest::Kind::querycount;
-    text.remove_prefix(13);
-    needed = 6;
-  } else if (text.starts_with("recvmsg^|^")) {
-    request.kind = RecvApiRequest::Kind::recvmsg;
-    text.remove_prefix(10);
-    needed = 7;
-  } else {
-    return std::nullopt;
-  }
-  std::vector<std::string_view> fields = split_request_fields(text);
-  if (fields.size() < needed) return std::nullopt;
-  size_t next = 0;
-  if (request.kind == RecvApiRequest::Kind::recvmsg) {
-    std::string_view maximum = fields[next++];
-    if (maximum != "Nil") {
-      if (!all_digits(maximum) || maximum.size() > 9) return std::nullopt;
-      request.maximum = std::stoll(std::string(maximum));
-    }
-  }
-  request.filter.number = filter_value(fields[next++]);
-  request.filter.date_from = filter_value(fields[next++]);
-  request.filter.date_to = filter_value(fields[next++]);
-  request.filter.time_from = filter_value(fields[next++]);
-  request.filter.time_to = filter_value(fields[next++]);
-  request.filter.text = filter_value(fields[next++]);
-  return request;
-}
-
 std::string xml_encode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -119,11 +55,12 @@ std::string xml_encode(std::string_view text) {
   return out;
 }
 
-std::string answer_header(Presentation form, bool response_end, bool unread_available, int count) {
+std::string answer_header(RecvApiPresentation form, bool response_end, bool unread_available,
+                          int count) {
   if (count < 0) count = 0;
   if (count > 99) count = 99;
   char header[160];
-  if (form == Presentation::xml)
+  if (form == RecvApiPresentation::xml)
     std::snprintf(header, sizeof header,
                   "<Response_End>%d</Response_End>\r\n<Unread_Available>%d</Unread_Available>\r\n"
                   "<Msg_Count>%02d</Msg_Count>\r\n",
@@ -152,8 +89,8 @@ std::string read_own_number(int modem_number) {
   return value;
 }
 
-void RecvApi::handle(std::string_view text, const AnswerSender& send) {
-  std::optional<RecvApiRequest> request = parse_recvapi_request(text);
+void RecvApi::handle(std::string_view datagram, const AnswerSender& send) {
+  std::optional<RecvApiRequest> request = decode_recv_api_request(datagram);
   if (!request) {
     debug_log(kSource, "process_request", "Unknown receive interface request ignored.");
     return;
@@ -162,13 +99,13 @@ void RecvApi::handle(std::string_view text, const AnswerSender& send) {
   std::string today = inbox_today();
   if (request->kind == RecvApiRequest::Kind::querycount) {
     std::string answer = "Count:" + std::to_string(unread_count(request->filter, today));
-    send(kAnswerLast, answer, true);
+    send(kRecvApiAnswerLast, answer, true);
   } else {
     read_inbox(request->filter, request->maximum, today, send);
   }
 }
 
-int64_t RecvApi::unread_count(const RecvFilter& filter, const std::string& today) {
+int64_t RecvApi::unread_count(const RecvApiFilter& filter, const std::string& today) {
   std::string date_to = filter.date_to.value_or(today);
   std::string time_to = filter.time_to.value_or(kNilTimeTo);
   int64_t count = 0;
@@ -183,7 +120,7 @@ int64_t RecvApi::unread_count(const RecvFilter& filter, const std::string& today
   return count;
 }
 
-std::vector<RecvApi::Row> RecvApi::select_unread(const RecvFilter& filter,
+std::vector<RecvApi::Row> RecvApi::select_unread(const RecvApiFilter& filter,
                                                  std::optional<int64_t> maximum,
                                                  const std::string& today) {
   std::string date_to = filter.date_to.value_or(today);
@@ -215,13 +152,14 @@ std::string RecvApi::entry_text(const Row& row, int index,
                                 std::map<std::string, std::string>& owns) {
   auto known = owns.find(row.modem);
   if (known == owns.end()) {
-    int modem_number = all_digits(row.modem) && row.modem.size() < 3 ? std::stoi(row.modem) : 0;
+    int modem_number = 0;
+    parse_whole_number(row.modem, modem_number);
     std::string own = own_number_ ? own_number_(modem_number) : read_own_number(modem_number);
     known = owns.emplace(row.modem, own).first;
   }
   std::string n = std::to_string(index);
   std::string entry;
-  if (presentation_ == Presentation::xml) {
+  if (presentation_ == RecvApiPresentation::xml) {
     entry.append("<MessageNotification>\r\n<Message_Index>")
         .append(n)
         .append("</Message_Index>\r\n");
@@ -258,11 +196,12 @@ bool RecvApi::mark_read(const std::vector<int64_t>& rowids) {
   return true;
 }
 
-int RecvApi::read_inbox(const RecvFilter& filter, std::optional<int64_t> maximum,
+int RecvApi::read_inbox(const RecvApiFilter& filter, std::optional<int64_t> maximum,
                         const std::string& today, const AnswerSender& send) {
   std::vector<Row> rows = select_unread(filter, maximum, today);
   std::map<std::string, std::string> owns;
-  size_t allowance = presentation_ == Presentation::xml ? kXmlEntryAllowance : kLineEntryAllowance;
+  size_t allowance =
+      presentation_ == RecvApiPresentation::xml ? kXmlEntryAllowance : kLineEntryAllowance;
   std::string header_now = answer_header(presentation_, false, false, 0);
   std::string entries;
   std::vector<int64_t> in_answer;
@@ -275,7 +214,7 @@ int RecvApi::read_inbox(const RecvFilter& filter, std::optional<int64_t> maximum
     std::string answer = answer_header(presentation_, last, last ? appended_any : true,
                                        static_cast<int>(in_answer.size()));
     answer += entries;
-    if (!send(last ? kAnswerLast : kAnswerPartial, answer, false)) return false;
+    if (!send(last ? kRecvApiAnswerLast : kRecvApiAnswerPartial, answer, false)) return false;
     delivered.insert(delivered.end(), in_answer.begin(), in_answer.end());
     sent_rows += static_cast<int>(in_answer.size());
     entries.clear();
@@ -287,7 +226,7 @@ int RecvApi::read_inbox(const RecvFilter& filter, std::optional<int64_t> maximum
     std::string entry = entry_text(row, static_cast<int>(in_answer.size()) + 1, owns);
     std::string_view shown_text = row.text;
     std::string encoded;
-    if (presentation_ == Presentation::xml) {
+    if (presentation_ == RecvApiPresentation::xml) {
       encoded = xml_encode(row.text);
       shown_text = encoded;
     }

@@ -6,15 +6,16 @@
 #include <cerrno>
 #include <string>
 
-#include "big_endian.h"
 #include "datagram.h"
 #include "diagnostics.h"
-#include "inbox_counts.h"
 #include "page_requests.h"
 #include "parsing.h"
 #include "shell.h"
 #include "system_log.h"
 #include "unit_path.h"
+#include "wire/endpoints.h"
+#include "wire/inbox_handover.h"
+#include "wire/recv_api_frame.h"
 
 namespace zept::rxvault {
 namespace {
@@ -22,6 +23,8 @@ namespace {
 constexpr const char* kSource = "rxvault";
 // How long a record may lag behind its header (unit seconds).
 constexpr double kRecordWait = 1;
+// What rxvault reads of a datagram from pushpost.
+constexpr size_t kPushpostMessageLimit = 512;
 
 }  // namespace
 
@@ -33,9 +36,9 @@ bool push_delivery_configured() {
 }
 
 bool RequestServer::bind_request_sockets() {
-  inbox_sms_ = bind_unix_datagram(kInboxSmsPath);
-  html_cm_ = bind_unix_datagram(kHtmlCmPath);
-  recvapi_ = bind_unix_datagram(kRecvApiPath);
+  inbox_sms_ = bind_unix_datagram(endpoints::kInboxAddSocket);
+  html_cm_ = bind_unix_datagram(endpoints::kInboxPageSocket);
+  recvapi_ = bind_unix_datagram(endpoints::kRecvApiSocket);
   if (inbox_sms_ && html_cm_ && recvapi_) return true;
   inbox_sms_.reset();
   html_cm_.reset();
@@ -46,7 +49,7 @@ bool RequestServer::bind_request_sockets() {
 bool RequestServer::set_push_delivery(bool on) {
   if (on == service_.push_on) return true;
   if (on) {
-    pushpost_ = bind_unix_datagram(kPushpostSocketPath);
+    pushpost_ = bind_unix_datagram(endpoints::kPushAnswerSocket);
     if (!pushpost_) return false;
     service_.push_on = true;
     debug_log(kSource, "main", "Connected to Pushpost Socket.");
@@ -54,25 +57,24 @@ bool RequestServer::set_push_delivery(bool on) {
     service_.push_on = false;
     service_.push->reset();
     pushpost_.reset();
-    unlink(unit_path(kPushpostSocketPath).c_str());
+    unlink(unit_path(endpoints::kPushAnswerSocket).c_str());
   }
   return true;
 }
 
 void RequestServer::handle_inbox_sms() {
-  Datagram header;
-  long got = receive_datagram(inbox_sms_.get(), kRequestLimit, header, MSG_DONTWAIT);
-  if (got < 0) return;
-  int32_t type = 0;
-  int32_t value = 0;
-  if (!decode_int_pair(header.bytes, type, value)) {
+  // A longer datagram arrives cut to one byte over a header and is refused.
+  Datagram datagram;
+  if (receive_datagram(inbox_sms_.get(), kInboxHeaderSize + 1, datagram, MSG_DONTWAIT) < 0) return;
+  std::optional<InboxHeader> header = decode_inbox_header(datagram.bytes);
+  if (!header) {
     debug_log(kSource, "process_request", "Ignored a datagram that is not a request header.");
     return;
   }
-  if (type == kStoreMessage)
-    store_record(value);
-  else if (type == kSwitchPushDelivery)
-    switch_push_delivery(value);
+  if (header->type == kInboxStoreMessage)
+    store_record(header->value);
+  else if (header->type == kInboxSwitchPushDelivery)
+    switch_push_delivery(inbox_push_requested(*header));
 }
 
 void RequestServer::store_record(int32_t announced_length) {
@@ -80,26 +82,21 @@ void RequestServer::store_record(int32_t announced_length) {
     debug_log(kSource, "process_request", "No message record followed its header.");
     return;
   }
+  // One byte more than a record may hold tells a cut record from a whole one.
   Datagram record;
-  long got = receive_datagram(inbox_sms_.get(), kRequestLimit + 1, record, MSG_DONTWAIT);
-  if (got < 0) return;
-  if (static_cast<size_t>(got) > kRequestLimit) {
-    // A cut record could still look whole and store a wrong field.
-    debug_log(kSource, "add_to_table", "Ignored a message record over 512 bytes.");
+  if (receive_datagram(inbox_sms_.get(), kInboxRecordMaxBytes + 1, record, MSG_DONTWAIT) < 0)
     return;
-  }
-  std::optional<InboxMessage> message = decode_received_record(record.text());
+  std::optional<InboxMessage> message = decode_inbox_record(record.bytes);
   if (!message) {
     debug_log(kSource, "add_to_table",
               "Ignored a message record of " + std::to_string(announced_length) +
-                  " bytes without six fields.");
+                  " bytes: over 512 bytes or without six fields.");
     return;
   }
   service_.add_to_table(*message);
 }
 
-void RequestServer::switch_push_delivery(int32_t value) {
-  bool on = value != 0;
+void RequestServer::switch_push_delivery(bool on) {
   if (on == service_.push_on) return;
   if (!set_push_delivery(on)) {
     log_text(LOG_ERR, "Cannot bind the push delivery socket; push delivery stays off.");
@@ -111,46 +108,30 @@ void RequestServer::switch_push_delivery(int32_t value) {
 
 void RequestServer::handle_html_cm() {
   Datagram request;
-  if (receive_datagram(html_cm_.get(), kRequestLimit, request, MSG_DONTWAIT) < 0) return;
-  std::optional<PageRequest> page = parse_page_request(request.text());
-  if (!page) {
-    debug_log(kSource, "process_request", "Ignored an inbox page request.");
+  if (receive_datagram(html_cm_.get(), kInboxPageRequestMaxBytes, request, MSG_DONTWAIT) < 0)
     return;
-  }
-  if (page->kind == PageRequest::Kind::clear) {
-    service_.clear_modem(page->modem);
-    return;
-  }
-  int64_t count = service_.store.count_for_modem(page->modem);
-  std::string path = write_page_file(service_.store.page(page->modem, page->start));
-  if (path.empty()) {
-    log_text(LOG_ERR, "Cannot write the inbox page file.");
-    return;
-  }
-  std::string reply = std::to_string(count < 0 ? 0 : count) + " " + path;
-  if (!send_unix(html_cm_.get(), kHtmlCmReplyPath, with_nul(reply)))
-    unlink(unit_path(path).c_str());
+  serve_page_request(service_, request.bytes, html_cm_.get());
 }
 
 void RequestServer::handle_recvapi() {
   Datagram request;
-  long got = receive_datagram(recvapi_.get(), kRecvApiRequestLimit + 1, request, MSG_DONTWAIT);
+  long got = receive_datagram(recvapi_.get(), kRecvApiRequestMaxBytes + 1, request, MSG_DONTWAIT);
   if (got < 0) return;
-  if (static_cast<size_t>(got) > kRecvApiRequestLimit) {
+  if (static_cast<size_t>(got) > kRecvApiRequestMaxBytes) {
     debug_log(kSource, "process_request", "Ignored a receive interface request over 512 bytes.");
     return;
   }
   int fd = recvapi_.get();
-  recv_api_.handle(request.text(), [fd](int status, std::string_view text, bool nul) {
-    if (!send_unix(fd, kRecvApiReplyPath, encode_int_pair(status, static_cast<int32_t>(text.size()))))
-      return false;
-    return send_unix(fd, kRecvApiReplyPath, nul ? with_nul(text) : std::string(text));
+  recv_api_.handle(request.bytes, [fd](int32_t status, std::string_view text, bool nul) {
+    RecvApiAnswerDatagrams answer = encode_recv_api_answer(status, text, nul);
+    return send_unix(fd, endpoints::kRecvApiReplySocket, answer.header) &&
+           send_unix(fd, endpoints::kRecvApiReplySocket, answer.text);
   });
 }
 
 void RequestServer::handle_pushpost() {
   Datagram message;
-  if (receive_datagram(pushpost_.get(), kRequestLimit, message, MSG_DONTWAIT) < 0) return;
+  if (receive_datagram(pushpost_.get(), kPushpostMessageLimit, message, MSG_DONTWAIT) < 0) return;
   service_.push->handle_pushpost_message(message.text(), pushpost_.get());
 }
 

@@ -9,14 +9,6 @@
 
 namespace zept::rxvault {
 
-inline constexpr const char* kInboxSmsPath = "/var/run/INBOXSQL_SMS";
-inline constexpr const char* kPushpostSocketPath = "/var/run/TEMP_UNIXSOCKETHTTP";
-inline constexpr size_t kRequestLimit = 512;
-
-// The message types of /var/run/INBOXSQL_SMS.
-inline constexpr int32_t kStoreMessage = 1;
-inline constexpr int32_t kSwitchPushDelivery = 4;
-
 class RequestServer {
  public:
   explicit RequestServer(InboxService& service)
@@ -41,7 +33,7 @@ class RequestServer {
 
  private:
   void store_record(int32_t announced_length);
-  void switch_push_delivery(int32_t value);
+  void switch_push_delivery(bool on);
 
   InboxService& service_;
   RecvApi recv_api_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "sqlite_db.h"
 #include "test_support.h"
+#include "wire/endpoints.h"
 
 using namespace std::chrono_literals;
 using zept::test::path_exists;
@@ -54,7 +55,7 @@ TEST_F(InboxEndToEnd, DirectStoredAndSweptMessagesReachTheInboxOnceAndArePolled)
   ASSERT_NE(control("inject +447700900001 route=store -- swept message").find("OK"), std::string::npos);
 
   rxvault = zept::test::Process({root / "/bin/rxvault"}, root.env(kScale));
-  ASSERT_TRUE(wait_until([&] { return path_exists(root / "/var/run/SQL_RECVAPI"); }, 10s));
+  ASSERT_TRUE(wait_until([&] { return path_exists(root / zept::endpoints::kRecvApiSocket); }, 10s));
   msgcore = zept::test::Process({root / "/bin/msgcore"}, root.env(kScale));
 
   ASSERT_TRUE(wait_until([&] { return inbox_rows("swept message") == 1; }, 60s)) << diagnostics();

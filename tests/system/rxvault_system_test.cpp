@@ -14,6 +14,7 @@
 #include "big_endian.h"
 #include "sqlite_db.h"
 #include "test_support.h"
+#include "wire/endpoints.h"
 
 using namespace zept;
 namespace fs = std::filesystem;
@@ -86,30 +87,30 @@ class RxvaultUnit : public ::testing::Test {
  protected:
   void start() {
     for (const char* socket :
-         {"/var/run/INBOXSQL_SMS", "/var/run/INBOXSQL_HTML_CM", "/var/run/SQL_RECVAPI"})
+         {endpoints::kInboxAddSocket, endpoints::kInboxPageSocket, endpoints::kRecvApiSocket})
       fs::remove(root_ / socket);
     daemon_ = test::Process({root_ / "/bin/rxvault"}, root_.env());
     ASSERT_TRUE(test::wait_until([&] {
-      return test::path_exists(root_ / "/var/run/INBOXSQL_SMS") &&
-             test::path_exists(root_ / "/var/run/INBOXSQL_HTML_CM") &&
-             test::path_exists(root_ / "/var/run/SQL_RECVAPI");
+      return test::path_exists(root_ / endpoints::kInboxAddSocket) &&
+             test::path_exists(root_ / endpoints::kInboxPageSocket) &&
+             test::path_exists(root_ / endpoints::kRecvApiSocket);
     })) << daemon_.stderr_text();
-    msgcore_ = std::make_unique<HostSocket>(root_ / "/var/run/INBOXSQL_SMSTEMP");
+    msgcore_ = std::make_unique<HostSocket>(root_ / endpoints::kInboxSenderSocket);
   }
 
   // As msgcore forwards an SMSG datagram: its length with the NUL, then the text with it.
   void send_record(const std::string& record) {
-    ASSERT_TRUE(msgcore_->send(root_ / "/var/run/INBOXSQL_SMS",
+    ASSERT_TRUE(msgcore_->send(root_ / endpoints::kInboxAddSocket,
                                header(1, static_cast<int32_t>(record.size() + 1))));
-    ASSERT_TRUE(msgcore_->send(root_ / "/var/run/INBOXSQL_SMS", record + '\0'));
+    ASSERT_TRUE(msgcore_->send(root_ / endpoints::kInboxAddSocket, record + '\0'));
   }
 
   // Every answer to one polling request, up to the last (empty when none came).
   std::vector<Answer> poll(const std::string& request,
                            std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    HostSocket client(root_ / "/var/run/SQL_RECVAPI_TEMP");
+    HostSocket client(root_ / endpoints::kRecvApiReplySocket);
     std::vector<Answer> answers;
-    if (!client.send(root_ / "/var/run/SQL_RECVAPI", request)) return answers;
+    if (!client.send(root_ / endpoints::kRecvApiSocket, request)) return answers;
     while (true) {
       std::optional<std::string> head = client.receive(timeout);
       if (!head || head->size() != 8) break;
@@ -194,8 +195,8 @@ TEST_F(RxvaultUnit, AnswersThePagesDisplayAndClear) {
                 std::to_string(i) + "^|^page " + std::to_string(i) + "^|^0^|^");
   ASSERT_TRUE(wait_for_rows(25));
 
-  HostSocket page(root_ / "/var/run/INBOXSQL_HTML_CM_TEMP");
-  ASSERT_TRUE(page.send(root_ / "/var/run/INBOXSQL_HTML_CM", std::string("display 1 11") + '\0'));
+  HostSocket page(root_ / endpoints::kInboxPageReplySocket);
+  ASSERT_TRUE(page.send(root_ / endpoints::kInboxPageSocket, std::string("display 1 11") + '\0'));
   std::optional<std::string> reply = page.receive();
   ASSERT_TRUE(reply);
   ASSERT_EQ(reply->back(), '\0');
@@ -209,10 +210,10 @@ TEST_F(RxvaultUnit, AnswersThePagesDisplayAndClear) {
 
   // A modem number that is not digits is refused; a good one clears.
   for (const char* bad : {"clear 1 or 1=1", "clear x", "clear ../1", "display 1' 1"})
-    ASSERT_TRUE(page.send(root_ / "/var/run/INBOXSQL_HTML_CM", std::string(bad) + '\0'));
+    ASSERT_TRUE(page.send(root_ / endpoints::kInboxPageSocket, std::string(bad) + '\0'));
   EXPECT_FALSE(page.receive(std::chrono::milliseconds(300)));
   ASSERT_TRUE(wait_for_rows(25));
-  ASSERT_TRUE(page.send(root_ / "/var/run/INBOXSQL_HTML_CM", std::string("clear 1") + '\0'));
+  ASSERT_TRUE(page.send(root_ / endpoints::kInboxPageSocket, std::string("clear 1") + '\0'));
   ASSERT_TRUE(wait_for_rows(0));
   ASSERT_TRUE(test::wait_until([&] { return counts()[0] == 0; }));
   EXPECT_TRUE(daemon_.running());
@@ -224,8 +225,8 @@ TEST_F(RxvaultUnit, RemovesAPageFileNobodyWaitsFor) {
   ASSERT_TRUE(wait_for_rows(1));
   {
     // cfgd's way of sending: from its own path, not waiting for the page reply.
-    HostSocket cfgd(root_ / "/var/run/INBOXSQL_CMTEMP");
-    ASSERT_TRUE(cfgd.send(root_ / "/var/run/INBOXSQL_HTML_CM", std::string("display 1 1") + '\0'));
+    HostSocket cfgd(root_ / endpoints::kCfgdInboxSocket);
+    ASSERT_TRUE(cfgd.send(root_ / endpoints::kInboxPageSocket, std::string("display 1 1") + '\0'));
   }
   // The polling answer comes after the page request was handled.
   ASSERT_EQ(poll("querycount" + kAllNil).size(), 1u);
@@ -235,7 +236,7 @@ TEST_F(RxvaultUnit, RemovesAPageFileNobodyWaitsFor) {
 
 TEST_F(RxvaultUnit, BadInputChangesNothingAndKillsNothing) {
   start();
-  std::string inbox = root_ / "/var/run/INBOXSQL_SMS";
+  std::string inbox = root_ / endpoints::kInboxAddSocket;
   send_record("SMSG^|^+1^|^20/12/20^|^10:00:00^|^0^|^");     // five fields
   send_record("SMSG^|^+1^|^20/12/20");                       // three
   send_record("SMSG^|^+1^|^20/12/20^|^10:00:01^|^^|^0^|^");  // empty text
@@ -303,7 +304,7 @@ TEST_F(RxvaultUnit, PushDeliveryStoresAsHandedOnUntilSwitchedOff) {
   start();
   // Bound right after the request sockets.
   EXPECT_TRUE(
-      test::wait_until([&] { return test::path_exists(root_ / "/var/run/TEMP_UNIXSOCKETHTTP"); }));
+      test::wait_until([&] { return test::path_exists(root_ / endpoints::kPushAnswerSocket); }));
   send_record("SMSG^|^+1^|^20/12/20^|^10:00:00^|^pushed^|^0^|^");
   ASSERT_TRUE(wait_for_rows(1));
   EXPECT_EQ(poll("querycount" + kAllNil)[0].text, std::string("Count:0") + '\0');
@@ -313,16 +314,16 @@ TEST_F(RxvaultUnit, PushDeliveryStoresAsHandedOnUntilSwitchedOff) {
     EXPECT_EQ(queue.query_int("select count(*) from undelivered where sms_txt='pushed'", {}), 1);
   }
 
-  ASSERT_TRUE(msgcore_->send(root_ / "/var/run/INBOXSQL_SMS", header(4, 0)));
+  ASSERT_TRUE(msgcore_->send(root_ / endpoints::kInboxAddSocket, header(4, 0)));
   ASSERT_TRUE(
-      test::wait_until([&] { return !test::path_exists(root_ / "/var/run/TEMP_UNIXSOCKETHTTP"); }));
+      test::wait_until([&] { return !test::path_exists(root_ / endpoints::kPushAnswerSocket); }));
   send_record("SMSG^|^+1^|^20/12/20^|^10:00:01^|^polled^|^0^|^");
   ASSERT_TRUE(wait_for_rows(2));
   EXPECT_EQ(poll("querycount" + kAllNil)[0].text, std::string("Count:1") + '\0');
 
-  ASSERT_TRUE(msgcore_->send(root_ / "/var/run/INBOXSQL_SMS", header(4, 1)));
+  ASSERT_TRUE(msgcore_->send(root_ / endpoints::kInboxAddSocket, header(4, 1)));
   ASSERT_TRUE(
-      test::wait_until([&] { return test::path_exists(root_ / "/var/run/TEMP_UNIXSOCKETHTTP"); }));
+      test::wait_until([&] { return test::path_exists(root_ / endpoints::kPushAnswerSocket); }));
   EXPECT_TRUE(daemon_.running());
 }
 

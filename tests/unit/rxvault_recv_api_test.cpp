@@ -1,4 +1,4 @@
-// The polling receive interface: requests, the filter, the two answer forms
+// The polling receive interface: the filter, the two answer forms
 // and the split into partial answers.
 #include <gtest/gtest.h>
 
@@ -58,59 +58,17 @@ int count_of(const std::string& text, const std::string& needle) {
 
 }  // namespace
 
-TEST(RecvApiRequestParser, ReadsBothRequestsAndRefusesTheRest) {
-  struct Case {
-    std::string text;
-    bool ok;
-    std::optional<Presentation> form;
-    std::optional<int64_t> maximum;
-    std::optional<std::string> number;
-  };
-  const std::vector<Case> cases = {
-      {"querycount" + kAllNil, true, std::nullopt, std::nullopt, std::nullopt},
-      {"http^|^querycount^|^+49^|^Nil^|^Nil^|^Nil^|^Nil^|^Nil", true, Presentation::xml,
-       std::nullopt, "+49"},
-      {"tcp^|^recvmsg^|^5" + kAllNil, true, Presentation::line, 5, std::nullopt},
-      {"recvmsg^|^Nil" + kAllNil, true, std::nullopt, std::nullopt, std::nullopt},
-      // a run of separator characters is one separator
-      {"recvmsg^|^2^^||^+49^|^Nil^|^Nil^|^Nil^|^Nil^|^Nil", true, std::nullopt, 2, "+49"},
-      // too few fields: empty ones do not count
-      {"querycount^|^Nil^|^Nil^|^Nil^|^Nil^|^Nil", false, {}, {}, {}},
-      {"recvmsg" + kAllNil, false, {}, {}, {}},
-      {"querycount^|^^|^^|^Nil^|^Nil^|^Nil^|^Nil^|^Nil", false, {}, {}, {}},
-      // unknown prefixes and requests
-      {"udp^|^querycount" + kAllNil, false, {}, {}, {}},
-      {"QUERYCOUNT" + kAllNil, false, {}, {}, {}},
-      {"querycount", false, {}, {}, {}},
-      {"", false, {}, {}, {}},
-      // the maximum is a count or Nil, never SQL
-      {"recvmsg^|^1 or 1=1" + kAllNil, false, {}, {}, {}},
-      {"recvmsg^|^-1" + kAllNil, false, {}, {}, {}},
-      {"recvmsg^|^99999999999" + kAllNil, false, {}, {}, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::optional<RecvApiRequest> parsed = parse_recvapi_request(c.text);
-    ASSERT_EQ(parsed.has_value(), c.ok);
-    if (!c.ok) continue;
-    EXPECT_EQ(parsed->presentation, c.form);
-    EXPECT_EQ(parsed->maximum, c.maximum);
-    EXPECT_EQ(parsed->filter.number, c.number);
-    EXPECT_FALSE(parsed->filter.text);
-  }
-}
-
 TEST(RecvApiAnswer, EncodesTheXmlTextAndKeepsTheHeaderFixed) {
   EXPECT_EQ(xml_encode("a b&c"), "a%20b%26c");
   EXPECT_EQ(xml_encode("<x>\"%\t\n~`|^"), "%3Cx%3E%22%25%09%0A%7E%60%7C%5E");
   EXPECT_EQ(xml_encode("plain-text_1.!*()'"), "plain-text_1.!*()'");
-  EXPECT_EQ(answer_header(Presentation::xml, true, false, 0),
+  EXPECT_EQ(answer_header(RecvApiPresentation::xml, true, false, 0),
             "<Response_End>1</Response_End>\r\n<Unread_Available>0</Unread_Available>\r\n"
             "<Msg_Count>00</Msg_Count>\r\n");
-  EXPECT_EQ(answer_header(Presentation::line, false, true, 7),
+  EXPECT_EQ(answer_header(RecvApiPresentation::line, false, true, 7),
             "From: Telvora Zept/1.41\r\n0\r\n1\r\n07\r\n");
-  EXPECT_EQ(answer_header(Presentation::xml, true, true, 12).size(),
-            answer_header(Presentation::xml, false, false, 3).size());
+  EXPECT_EQ(answer_header(RecvApiPresentation::xml, true, true, 12).size(),
+            answer_header(RecvApiPresentation::xml, false, false, 3).size());
 }
 
 TEST_F(RecvApiTest, QuerycountWithAllNilCountsUnreadMessagesUpToToday) {
@@ -123,7 +81,7 @@ TEST_F(RecvApiTest, QuerycountWithAllNilCountsUnreadMessagesUpToToday) {
 
   std::vector<Answer> answers = request("querycount" + kAllNil);
   ASSERT_EQ(answers.size(), 1u);
-  EXPECT_EQ(answers[0].status, kAnswerLast);
+  EXPECT_EQ(answers[0].status, kRecvApiAnswerLast);
   EXPECT_EQ(answers[0].text, "Count:2");
   EXPECT_TRUE(answers[0].with_nul);
 
@@ -138,10 +96,10 @@ TEST_F(RecvApiTest, RecvmsgReturnsAtMostTheMaximumAndMarksExactlyThose) {
     add("text " + std::to_string(i), "08/01/02", "10:00:0" + std::to_string(i));
   std::vector<Answer> answers = request("http^|^recvmsg^|^2" + kAllNil);
   ASSERT_EQ(answers.size(), 1u);
-  EXPECT_EQ(answers[0].status, kAnswerLast);
+  EXPECT_EQ(answers[0].status, kRecvApiAnswerLast);
   EXPECT_FALSE(answers[0].with_nul);
   const std::string& text = answers[0].text;
-  EXPECT_TRUE(text.starts_with(answer_header(Presentation::xml, true, true, 2))) << text;
+  EXPECT_TRUE(text.starts_with(answer_header(RecvApiPresentation::xml, true, true, 2))) << text;
   EXPECT_NE(text.find("<Message>text%201</Message>"), std::string::npos);
   EXPECT_NE(text.find("<Message>text%202</Message>"), std::string::npos);
   EXPECT_NE(text.find("<ModemNumber>1:+4900</ModemNumber>"), std::string::npos);
@@ -158,8 +116,9 @@ TEST_F(RecvApiTest, NoUnreadMessagesGiveTheHeaderAlone) {
   for (std::string prefix : {"http^|^", "tcp^|^"}) {
     std::vector<Answer> answers = request(prefix + "recvmsg^|^Nil" + kAllNil);
     ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0].status, kAnswerLast);
-    Presentation form = prefix == "http^|^" ? Presentation::xml : Presentation::line;
+    EXPECT_EQ(answers[0].status, kRecvApiAnswerLast);
+    RecvApiPresentation form =
+        prefix == "http^|^" ? RecvApiPresentation::xml : RecvApiPresentation::line;
     EXPECT_EQ(answers[0].text, answer_header(form, true, false, 0));
   }
 }
@@ -187,10 +146,10 @@ TEST_F(RecvApiTest, SplitsLongAnswersIntoPartialAnswers) {
     const Answer& a = answers[i];
     bool last = i + 1 == answers.size();
     SCOPED_TRACE(i);
-    EXPECT_EQ(a.status, last ? kAnswerPartial + 1 : kAnswerPartial);
+    EXPECT_EQ(a.status, last ? kRecvApiAnswerLast : kRecvApiAnswerPartial);
     EXPECT_LE(a.text.size(), kAnswerSplitLimit + 64);
     int in_answer = count_of(a.text, "<MessageNotification>");
-    EXPECT_TRUE(a.text.starts_with(answer_header(Presentation::xml, last, true, in_answer)));
+    EXPECT_TRUE(a.text.starts_with(answer_header(RecvApiPresentation::xml, last, true, in_answer)));
     // Entry numbers start again in every answer.
     EXPECT_NE(a.text.find("<Message_Index>1</Message_Index>"), std::string::npos);
     entries += in_answer;
@@ -243,6 +202,6 @@ TEST_F(RecvApiTest, SqlTextInAFilterFieldIsOnlyAValue) {
   EXPECT_EQ(statuses(service.store.database()), "00");
   std::vector<Answer> answers =
       request("http^|^recvmsg^|^Nil^|^x' or '1'='1^|^Nil^|^Nil^|^Nil^|^Nil^|^Nil");
-  EXPECT_EQ(answers[0].text, answer_header(Presentation::xml, true, false, 0));
+  EXPECT_EQ(answers[0].text, answer_header(RecvApiPresentation::xml, true, false, 0));
   EXPECT_EQ(statuses(service.store.database()), "00");
 }

@@ -1,6 +1,8 @@
 // The inbox store: add_to_table with its duplicate check, trims and counts,
 // the page of the web pages, clearing and the conversion of an old table.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -132,8 +134,7 @@ TEST_F(InboxServiceTest, WaitsForAReaderInsteadOfLosingTheMessage) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     reader.exec("commit");
   });
-  EXPECT_EQ(service.add_to_table(message("+1", "08/01/02", "10:00:00", "kept")),
-            AddResult::stored);
+  EXPECT_EQ(service.add_to_table(message("+1", "08/01/02", "10:00:00", "kept")), AddResult::stored);
   done_reading.join();
   EXPECT_EQ(service.store.count_all(), 1);
 }
@@ -187,6 +188,10 @@ TEST_F(InboxServiceTest, DisplaysAPageNewestFirstAndClearsAModem) {
 
   std::string path = write_page_file(service.store.page(1, 11));
   ASSERT_TRUE(path.starts_with("/var/tmp/")) << path;
+  // The page renderer may run as another user.
+  struct stat info {};
+  ASSERT_EQ(stat(host(path).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
   std::string bytes = zept::test::read_file(host(path));
   std::vector<std::string> records;
   size_t offset = 0;
@@ -206,39 +211,21 @@ TEST_F(InboxServiceTest, DisplaysAPageNewestFirstAndClearsAModem) {
   EXPECT_EQ(counts_file(), (std::vector<int32_t>{0, 1, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST(PageRequest, AcceptsOnlyDigitModemNumbers) {
-  struct Case {
-    std::string text;
-    bool ok;
-    PageRequest::Kind kind;
-    int modem;
-    int64_t start;
-  };
-  using K = PageRequest::Kind;
-  const std::vector<Case> cases = {
-      {"display 1 11", true, K::display, 1, 11},
-      {"display 8 1", true, K::display, 8, 1},
-      {"display 1 0", true, K::display, 1, 1},
-      {"clear 3", true, K::clear, 3, 1},
-      {"clear 1; rm -rf /", false, K::clear, 0, 0},
-      {"clear 1 or 1=1", false, K::clear, 0, 0},
-      {"clear -1", false, K::clear, 0, 0},
-      {"clear 9", false, K::clear, 0, 0},
-      {"clear ", false, K::clear, 0, 0},
-      {"display x 1", false, K::display, 0, 0},
-      {"display 1 1'", false, K::display, 0, 0},
-      {"display 1", false, K::display, 0, 0},
-      {"list 1", false, K::display, 0, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::optional<PageRequest> parsed = parse_page_request(c.text);
-    ASSERT_EQ(parsed.has_value(), c.ok);
-    if (!c.ok) continue;
-    EXPECT_EQ(parsed->kind, c.kind);
-    EXPECT_EQ(parsed->modem, c.modem);
-    EXPECT_EQ(parsed->start, c.start);
-  }
+TEST_F(RxvaultRootTest, TheCountsFileIsNeverWrittenThroughALink) {
+  // /var/run is writable by everyone: a link planted at the name is left as
+  // it is, and the file it points to is untouched.
+  zept::test::write_file(host("/var/config/target"), "keep");
+  ASSERT_EQ(symlink(host("/var/config/target").c_str(), host(kInboxCountsPath).c_str()), 0);
+  EXPECT_FALSE(create_inbox_counts_if_missing(3));
+  EXPECT_FALSE(update_inbox_count(1, 5));
+  EXPECT_EQ(zept::test::read_file(host("/var/config/target")), "keep");
+
+  // A file already there is kept by the start-up, and rewritten in place.
+  ASSERT_EQ(unlink(host(kInboxCountsPath).c_str()), 0);
+  ASSERT_TRUE(create_inbox_counts_if_missing(3));
+  EXPECT_FALSE(create_inbox_counts_if_missing(0));
+  ASSERT_TRUE(update_inbox_count(2, 5));
+  EXPECT_EQ(counts_file(), (std::vector<int32_t>{3, 5, 3, 3, 3, 3, 3, 3}));
 }
 
 TEST_F(RxvaultRootTest, ConvertsASixColumnTableWithTheDefaults) {
@@ -293,9 +280,9 @@ TEST_F(RxvaultRootTest, TheUndeliveredQueueDropsItsOldestTenthAtItsLimit) {
   ASSERT_EQ(queue.count(), 20);
   queue.check_size();
   EXPECT_EQ(queue.count(), 18);
-  EXPECT_EQ(queue.database().query_int("select count(*) from undelivered where iDate<='08/01/02'",
-                                       {}),
-            0);
+  EXPECT_EQ(
+      queue.database().query_int("select count(*) from undelivered where iDate<='08/01/02'", {}),
+      0);
   // A second start runs the CREATE statement again on the existing table.
   queue.close();
   UndeliveredQueue again;
