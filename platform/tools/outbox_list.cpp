@@ -17,15 +17,17 @@
 #include <vector>
 
 #include "datagram.h"
-#include "outbox_page.h"
-#include "outbox_record.h"
 #include "unit_path.h"
+#include "whole_number.h"
+#include "wire/endpoints.h"
+#include "wire/outbox_page.h"
+#include "wire/outbox_record.h"
+#include "wire/outbox_request.h"
 
 namespace {
 
-constexpr std::string_view kAddSocket = "/var/run/SQL_SMS";
-constexpr std::string_view kPageSocket = "/var/run/SQL_HTML_CM";
-constexpr std::string_view kReplySocket = "/var/run/SQL_HTML_CM_TEMP";
+namespace endpoints = zept::endpoints;
+
 constexpr int kPageRows = 10;
 
 int usage() {
@@ -38,17 +40,11 @@ int usage() {
   return 2;
 }
 
-bool parse_number(const char* text, long& value) {
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtol(text, &end, 10);
-  return errno == 0 && end != text && *end == '\0';
-}
-
 // Four hexadecimal digits per character (encoding 2 and above) as UTF-8, or
 // the text itself when it is not such a text.
 std::string readable_text(const std::string& text, const std::string& encoding) {
-  if (std::atoi(encoding.c_str()) < 2 || text.size() % 4 != 0 || text.empty()) return text;
+  if (zept::leading_number_or_zero(encoding) < 2 || text.size() % 4 != 0 || text.empty())
+    return text;
   std::string out;
   for (size_t i = 0; i < text.size(); i += 4) {
     char* end = nullptr;
@@ -77,29 +73,27 @@ std::string one_line(std::string text) {
 
 // Asks for one page; the count, or -1 when txvault did not answer.
 long fetch_page(const std::string& user, long offset, std::vector<zept::OutboxPageRow>& rows) {
-  zept::UniqueFd reply = zept::bind_unix_datagram(kReplySocket);
+  zept::UniqueFd reply = zept::bind_unix_datagram(endpoints::kOutboxPageReplySocket);
   if (!reply) {
     std::perror("outbox-list: cannot bind /var/run/SQL_HTML_CM_TEMP");
     return -1;
   }
-  std::string request = "display " + user + " " + std::to_string(offset);
   long count = -1;
-  if (!zept::send_unix(reply.get(), kPageSocket, zept::with_nul(request))) {
+  if (!zept::send_unix(reply.get(), endpoints::kOutboxPageSocket,
+                       zept::encode_outbox_display(user, offset))) {
     std::fprintf(stderr, "outbox-list: txvault is not running (no /var/run/SQL_HTML_CM)\n");
   } else if (zept::wait_readable(reply.get(), 20) != 1) {
     std::fprintf(stderr, "outbox-list: no answer from txvault within 20 seconds\n");
   } else {
     zept::Datagram answer;
-    zept::receive_datagram(reply.get(), 100, answer);
-    std::string text(answer.text());
-    size_t blank = text.find(' ');
-    std::string page = blank == std::string::npos ? "" : text.substr(blank + 1);
-    count = std::atol(text.c_str());
-    if (!zept::is_request_file_path(page)) {
-      std::fprintf(stderr, "outbox-list: unexpected answer: %s\n", text.c_str());
-      count = -1;
+    zept::receive_datagram(reply.get(), zept::kOutboxPageReplyMaxBytes, answer);
+    std::optional<zept::OutboxPageReply> page = zept::decode_outbox_page_reply(answer.bytes);
+    if (!page || !zept::is_request_file_path(page->page_path)) {
+      std::fprintf(stderr, "outbox-list: unexpected answer: %s\n",
+                   std::string(answer.text()).c_str());
     } else {
-      std::string host = zept::unit_path(page);
+      count = page->count;
+      std::string host = zept::unit_path(page->page_path);
       std::string bytes;
       if (FILE* file = std::fopen(host.c_str(), "rbe")) {
         char buffer[8192];
@@ -112,7 +106,7 @@ long fetch_page(const std::string& user, long offset, std::vector<zept::OutboxPa
       ::unlink(host.c_str());
     }
   }
-  ::unlink(zept::unit_path(kReplySocket).c_str());
+  ::unlink(zept::unit_path(endpoints::kOutboxPageReplySocket).c_str());
   return count;
 }
 
@@ -166,7 +160,7 @@ int add(int argc, char** argv) {
     } else if (option == "--user") {
       record.user = value;
     } else if (option == "--msgid" || option == "--handler" || option == "--enc") {
-      if (!parse_number(value, number)) return usage();
+      if (!zept::parse_whole_number(value, number)) return usage();
       if (option == "--msgid") record.msgid = static_cast<uint32_t>(number);
       if (option == "--handler") record.handler = static_cast<int32_t>(number);
       if (option == "--enc") record.enc_type = static_cast<int32_t>(number);
@@ -191,7 +185,7 @@ int add(int argc, char** argv) {
     return 1;
   }
   // No reply comes: send from an unbound socket, as msgcore's hand-over.
-  if (!zept::send_unix_once(kAddSocket, zept::with_nul("add " + path))) {
+  if (!zept::send_unix_once(endpoints::kOutboxAddSocket, zept::encode_outbox_add(path))) {
     std::fprintf(stderr, "outbox-list: txvault is not running (no /var/run/SQL_SMS)\n");
     ::unlink(host.c_str());
     return 1;
@@ -201,7 +195,7 @@ int add(int argc, char** argv) {
 }
 
 int clear(const std::string& user) {
-  if (!zept::send_unix_once(kPageSocket, zept::with_nul("clear " + user))) {
+  if (!zept::send_unix_once(endpoints::kOutboxPageSocket, zept::encode_outbox_clear(user))) {
     std::fprintf(stderr, "outbox-list: txvault is not running (no /var/run/SQL_HTML_CM)\n");
     return 1;
   }
@@ -224,7 +218,8 @@ int main(int argc, char** argv) {
     if (option == "--all") {
       all = true;
     } else if (option == "--offset") {
-      if (i + 1 >= argc || !parse_number(argv[++i], offset) || offset < 0) return usage();
+      if (i + 1 >= argc || !zept::parse_whole_number(argv[++i], offset) || offset < 0)
+        return usage();
     } else if (!option.starts_with("-")) {
       user = argv[i];
     } else {

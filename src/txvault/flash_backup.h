@@ -2,7 +2,7 @@
 // /var/Outbox, written to /dev/mtd6 by the platform's flash tool.
 #pragma once
 
-namespace txvault {
+namespace zept::txvault {
 
 // Unpacks an archive that the start-up scripts left in /var, then removes it.
 // False when there was none.
@@ -11,4 +11,4 @@ bool restore_archive();
 // Archives /var/Outbox, writes the archive to flash and removes it.
 void make_flash_backup();
 
-}  // namespace txvault
+}  // namespace zept::txvault

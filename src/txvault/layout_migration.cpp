@@ -9,7 +9,7 @@
 #include "system_log.h"
 #include "unit_path.h"
 
-namespace txvault {
+namespace zept::txvault {
 namespace {
 
 // SQLite's rule for the affinity of a declared type: text when it names
@@ -25,19 +25,19 @@ constexpr int kEarlierOrder[] = {0, 5, 1, 2, 3, 4};  // old column -> current co
 
 void remove_file(std::string_view unit) {
   std::error_code ignored;
-  std::filesystem::remove(zept::unit_path(unit), ignored);
+  std::filesystem::remove(unit_path(unit), ignored);
 }
 
 }  // namespace
 
-TableLayout read_table_layout(zept::Database& db) {
+TableLayout read_table_layout(Database& db) {
   TableLayout layout;
-  int rc = db.run("select name, type from pragma_table_info(?)", {kOutboxTable},
-                  [&](zept::Statement& row) {
-                    layout.names.push_back(row.column_text(0));
-                    layout.types.push_back(row.column_text(1));
-                    return true;
-                  });
+  int rc =
+      db.run("select name, type from pragma_table_info(?)", {kOutboxTable}, [&](Statement& row) {
+        layout.names.push_back(row.column_text(0));
+        layout.types.push_back(row.column_text(1));
+        return true;
+      });
   layout.readable = rc == SQLITE_OK;
   return layout;
 }
@@ -60,10 +60,10 @@ std::vector<int> source_columns(const TableLayout& layout) {
   return source;
 }
 
-static bool copy_rows(zept::Database& from, zept::Database& to, const std::vector<int>& source) {
+static bool copy_rows(Database& from, Database& to, const std::vector<int>& source) {
   if (to.exec("begin") != SQLITE_OK) return false;
-  zept::Statement insert = to.prepare("insert into outbox values (?,?,?,?,?,?,?)");
-  zept::Statement select = from.prepare("select * from outbox");
+  Statement insert = to.prepare("insert into outbox values (?,?,?,?,?,?,?)");
+  Statement select = from.prepare("select * from outbox");
   if (!insert.valid() || !select.valid()) return false;
   int rc;
   while ((rc = select.step()) == SQLITE_ROW) {
@@ -83,12 +83,12 @@ static bool copy_rows(zept::Database& from, zept::Database& to, const std::vecto
 }
 
 bool migrate_layout(OutboxStore& store, const TableLayout& layout) {
-  zept::log_printf(LOG_INFO, "debug: converting the %d-column outbox table to the current layout",
-                   layout.column_count());
+  log_printf(LOG_INFO, "debug: converting the %d-column outbox table to the current layout",
+             layout.column_count());
   remove_file(kOutboxTempDatabase);
   bool copied = false;
   {
-    zept::Database fresh;
+    Database fresh;
     if (fresh.open(kOutboxTempDatabase) != SQLITE_OK ||
         fresh.exec(outbox_create_sql(kOutboxTable)) != SQLITE_OK) {
       report_sql_error(fresh, "layout migration");
@@ -106,8 +106,7 @@ bool migrate_layout(OutboxStore& store, const TableLayout& layout) {
   store.close();
   // One rename replaces the old file, so there is never a moment without one.
   std::error_code error;
-  std::filesystem::rename(zept::unit_path(kOutboxTempDatabase), zept::unit_path(store.path()),
-                          error);
+  std::filesystem::rename(unit_path(kOutboxTempDatabase), unit_path(store.path()), error);
   if (error) {
     std::fprintf(stderr, "debug: cannot put the converted outbox in place: %s\n",
                  error.message().c_str());
@@ -118,4 +117,4 @@ bool migrate_layout(OutboxStore& store, const TableLayout& layout) {
   return store.open() == SQLITE_OK;
 }
 
-}  // namespace txvault
+}  // namespace zept::txvault

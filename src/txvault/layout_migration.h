@@ -6,7 +6,7 @@
 
 #include "outbox_store.h"
 
-namespace txvault {
+namespace zept::txvault {
 
 // What the outbox table of an open database looks like.
 struct TableLayout {
@@ -18,7 +18,7 @@ struct TableLayout {
   bool is_earlier_order() const { return names.size() > 1 && names[1] == "hdled"; }
 };
 
-TableLayout read_table_layout(zept::Database& db);
+TableLayout read_table_layout(Database& db);
 
 // True when a table of this layout has to be rebuilt: 6 columns or fewer, or
 // the current 7 with a recipient column that would turn "+44..." into a number.
@@ -33,4 +33,4 @@ std::vector<int> source_columns(const TableLayout& layout);
 // On failure the old file stays as it was. True on success.
 bool migrate_layout(OutboxStore& store, const TableLayout& layout);
 
-}  // namespace txvault
+}  // namespace zept::txvault

@@ -7,17 +7,17 @@
 #include <sstream>
 
 #include "big_endian.h"
+#include "fields.h"
 #include "flash_backup.h"
-#include "wire/outbox_record.h"
 #include "outbox_schema.h"
 #include "shell.h"
 #include "system_log.h"
 #include "unit_path.h"
+#include "wire/outbox_record.h"
 
-namespace txvault {
+namespace zept::txvault {
 namespace {
 
-constexpr std::string_view kDelimiter = "^|^";
 constexpr std::string_view kOutboxDir = "/var/Outbox/";
 
 bool read_whole_file(const std::string& host_path, std::string& bytes) {
@@ -38,19 +38,14 @@ struct LegacyFile {
 }  // namespace
 
 bool parse_legacy_text(std::string_view text, OutboxEntry& entry) {
-  std::string_view fields[3];
-  for (std::string_view& field : fields) {
-    size_t at = text.find(kDelimiter);
-    if (at == std::string_view::npos) return false;
-    field = text.substr(0, at);
-    text.remove_prefix(at + kDelimiter.size());
-  }
-  if (text.ends_with(kDelimiter)) text.remove_suffix(kDelimiter.size());
+  std::vector<std::string_view> fields = split_separated_fields(text);
+  if (fields.size() < 4) return false;
   std::string_view recipients = fields[0];
   if (!recipients.empty()) recipients.remove_suffix(1);
   entry.sms_to = recipients;
   entry.d_time = std::string(fields[1]) + ":" + std::string(fields[2]);
-  entry.sms_txt = text;
+  // A message text holding the delimiter stays whole.
+  entry.sms_txt = join_separated_fields(fields, 3, fields.size());
   return true;
 }
 
@@ -61,15 +56,15 @@ std::vector<OutboxEntry> parse_legacy_outbox(std::string_view bytes, LegacyLayou
   size_t offset = layout == LegacyLayout::header_msgid_handler ? 4 : 0;
   if (offset > bytes.size()) return entries;
   while (offset < bytes.size()) {
-    int32_t length = 0, msgid = 0, handler = zept::kOutboxHandlerLocal;
-    if (!zept::read_be32(bytes, offset, length)) return entries;
+    int32_t length = 0, msgid = 0, handler = kOutboxHandlerLocal;
+    if (!read_be32(bytes, offset, length)) return entries;
     offset += 4;
     if (layout != LegacyLayout::text_only) {
-      if (!zept::read_be32(bytes, offset, msgid)) return entries;
+      if (!read_be32(bytes, offset, msgid)) return entries;
       offset += 4;
     }
     if (layout == LegacyLayout::header_msgid_handler) {
-      if (!zept::read_be32(bytes, offset, handler)) return entries;
+      if (!read_be32(bytes, offset, handler)) return entries;
       offset += 4;
     }
     if (length < 0 || static_cast<size_t>(length) > bytes.size() - offset) return entries;
@@ -91,12 +86,12 @@ std::vector<OutboxEntry> parse_legacy_outbox(std::string_view bytes, LegacyLayou
 
 std::vector<std::string> legacy_user_names() {
   std::vector<std::string> names;
-  std::ifstream in(zept::unit_path("/var/config/user-sms"));
+  std::ifstream in(unit_path("/var/config/user-sms"));
   std::string line;
   while (std::getline(in, line)) {
-    size_t at = line.find(kDelimiter);
-    if (at == std::string::npos) continue;  // a line without a field
-    std::string name = line.substr(0, at);
+    std::vector<std::string_view> fields = split_ended_fields(line);
+    if (fields.empty()) continue;  // a line without a field
+    std::string name(fields[0]);
     // The name becomes part of a file name in /var/Outbox: nothing that
     // could lead elsewhere.
     if (name.empty() || name == "." || name == ".." ||
@@ -120,15 +115,15 @@ int convert_legacy_files(OutboxStore& store) {
   std::vector<std::string> converted_paths;
   bool failed = false;
   for (const LegacyFile& file : files) {
-    std::string host = zept::unit_path(std::string(kOutboxDir) + file.name);
+    std::string host = unit_path(std::string(kOutboxDir) + file.name);
     std::string bytes;
     if (!std::filesystem::is_regular_file(host) || !read_whole_file(host, bytes)) continue;
     bool complete = false;
     std::vector<OutboxEntry> entries =
         parse_legacy_outbox(bytes, file.layout, file.owner, complete);
     if (!complete)
-      zept::log_printf(LOG_WARNING, "debug: %s ends inside a record; %zu records converted",
-                       file.name.c_str(), entries.size());
+      log_printf(LOG_WARNING, "debug: %s ends inside a record; %zu records converted",
+                 file.name.c_str(), entries.size());
     // One transaction per file: a file is converted whole or not at all.
     bool stored = store.database().exec("begin") == SQLITE_OK;
     for (const OutboxEntry& entry : entries) {
@@ -142,12 +137,12 @@ int convert_legacy_files(OutboxStore& store) {
       store.database().exec("rollback");
       store.refresh_total();
       failed = true;
-      zept::log_printf(LOG_ERR, "debug: %s could not be converted; it is kept", file.name.c_str());
+      log_printf(LOG_ERR, "debug: %s could not be converted; it is kept", file.name.c_str());
     }
   }
   if (converted == 0) return 0;
   if (!failed) {
-    zept::run_shell("rm -f " + zept::shell_quote(zept::unit_path(kOutboxDir)) + "*.dat");
+    run_shell("rm -f " + shell_quote(unit_path(kOutboxDir)) + "*.dat");
   } else {
     // Keep what could not be stored; what was stored must not come twice.
     for (const std::string& path : converted_paths) {
@@ -159,4 +154,4 @@ int convert_legacy_files(OutboxStore& store) {
   return converted;
 }
 
-}  // namespace txvault
+}  // namespace zept::txvault

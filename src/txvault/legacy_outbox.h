@@ -8,7 +8,7 @@
 
 #include "outbox_store.h"
 
-namespace txvault {
+namespace zept::txvault {
 
 enum class LegacyLayout {
   header_msgid_handler,  // "admin_outbox.dat", "<user>_outbox.dat": 4-byte header; L, msgid,
@@ -24,7 +24,8 @@ std::vector<OutboxEntry> parse_legacy_outbox(std::string_view bytes, LegacyLayou
                                              std::string_view owner, bool& complete);
 
 // One entry from a record text "recipients^|^date^|^time^|^message" (the
-// recipients' last character dropped). False when a field is missing.
+// recipients' last character dropped; the closing "^|^" optional). False for
+// fewer than four fields.
 bool parse_legacy_text(std::string_view text, OutboxEntry& entry);
 
 // Web users named in /var/config/user-sms (first field of each line) that
@@ -36,4 +37,4 @@ std::vector<std::string> legacy_user_names();
 // converted.
 int convert_legacy_files(OutboxStore& store);
 
-}  // namespace txvault
+}  // namespace zept::txvault

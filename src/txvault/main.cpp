@@ -11,39 +11,42 @@
 #include "shell.h"
 #include "startup.h"
 #include "system_log.h"
+#include "wire/endpoints.h"
+#include "wire/outbox_request.h"
 
-using namespace txvault;
+using namespace zept;
+using namespace zept::txvault;
 
 namespace {
 
 // Reads one datagram and serves it; a failed read drops it.
 void serve_socket(ServeContext& context, int fd, Endpoint endpoint) {
-  zept::Datagram request;
-  if (zept::receive_datagram(fd, kRequestBufferSize, request, MSG_DONTWAIT) < 0) return;
-  serve_request(context, endpoint, request.text());
+  Datagram request;
+  if (receive_datagram(fd, kOutboxRequestMaxBytes, request, MSG_DONTWAIT) < 0) return;
+  serve_request(context, endpoint, request.bytes);
 }
 
 }  // namespace
 
 int main() {
-  zept::use_c_locale();
+  use_c_locale();
   std::signal(SIGPIPE, SIG_IGN);
-  zept::log_open("txvault", LOG_DAEMON);
+  log_open("txvault", LOG_DAEMON);
 
   OutboxStore store;
   if (int status = start_store(store); status != 0) return status;
 
-  zept::UniqueFd add_socket = zept::bind_unix_datagram(kAddSocket);
+  UniqueFd add_socket = bind_unix_datagram(endpoints::kOutboxAddSocket);
   if (!add_socket) {
     std::perror("debug: cannot bind /var/run/SQL_SMS");
     return 1;
   }
-  zept::UniqueFd page_socket = zept::bind_unix_datagram(kPageSocket);
+  UniqueFd page_socket = bind_unix_datagram(endpoints::kOutboxPageSocket);
   if (!page_socket) {
     std::perror("debug: cannot bind /var/run/SQL_HTML_CM");
     return 1;
   }
-  zept::log_text(LOG_INFO, "debug: txvault ready");
+  log_text(LOG_INFO, "debug: txvault ready");
 
   ServeContext context{store, page_socket.get()};
   while (true) {

@@ -4,7 +4,7 @@
 
 #include "wire/outbox_record.h"
 
-namespace txvault {
+namespace zept::txvault {
 
 std::string outbox_create_sql(std::string_view table) {
   std::string sql = "create table ";
@@ -35,10 +35,10 @@ std::string current_d_time() {
 }
 
 std::string handler_label(int32_t handler) {
-  if (handler == zept::kOutboxHandlerSeveralSlaves) return "Multiple Slaves";
-  if (handler >= zept::kOutboxHandlerFirstSlave && handler <= zept::kOutboxHandlerLastSlave)
+  if (handler == kOutboxHandlerSeveralSlaves) return "Multiple Slaves";
+  if (handler >= kOutboxHandlerFirstSlave && handler <= kOutboxHandlerLastSlave)
     return "Slave" + std::to_string(handler);
   return "Local";
 }
 
-}  // namespace txvault
+}  // namespace zept::txvault

@@ -6,15 +6,12 @@
 #include <string>
 #include <string_view>
 
-namespace txvault {
+namespace zept::txvault {
 
 inline constexpr std::string_view kOutboxDatabase = "/var/Outbox/Outbox.db";
 inline constexpr std::string_view kOutboxTempDatabase = "/var/Outbox/Outbox_temp.db";
 inline constexpr std::string_view kOutboxTable = "outbox";
 inline constexpr std::string_view kCountFile = "/var/run/outbox_count";
-inline constexpr std::string_view kAddSocket = "/var/run/SQL_SMS";
-inline constexpr std::string_view kPageSocket = "/var/run/SQL_HTML_CM";
-inline constexpr std::string_view kPageReplySocket = "/var/run/SQL_HTML_CM_TEMP";
 inline constexpr std::string_view kAdminUser = "admin";
 
 // The columns of the current layout in table order, with the value a row
@@ -54,4 +51,4 @@ std::string handler_label(int32_t handler);
 // Message texts of 1 to 5120 characters are stored.
 inline constexpr size_t kMaxTextLength = 5120;
 
-}  // namespace txvault
+}  // namespace zept::txvault

@@ -1,23 +1,19 @@
 #include "outbox_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "file_write.h"
 #include "outbox_schema.h"
 #include "parsing.h"
 #include "system_log.h"
-#include "unit_path.h"
 
-namespace txvault {
+namespace zept::txvault {
 
-void report_sql_error(const zept::Database& db, std::string_view what) {
+void report_sql_error(const Database& db, std::string_view what) {
   std::string message = db.error_message();
   std::fprintf(stderr, "SQL error: %s\n", message.c_str());
-  zept::log_printf(LOG_ERR, "debug: outbox %.*s failed: %s", static_cast<int>(what.size()),
-                   what.data(), message.c_str());
+  log_printf(LOG_ERR, "debug: outbox %.*s failed: %s", static_cast<int>(what.size()), what.data(),
+             message.c_str());
 }
 
 OutboxStore::OutboxStore(std::string path) : path_(std::move(path)) {}
@@ -30,7 +26,7 @@ int OutboxStore::open() {
 }
 
 void OutboxStore::close() {
-  insert_statement_ = zept::Statement();
+  insert_statement_ = Statement();
   db_.close();
   total_ = 0;
 }
@@ -54,7 +50,7 @@ bool OutboxStore::insert(const OutboxEntry& entry) {
       return false;
     }
   }
-  zept::Statement& statement = insert_statement_;
+  Statement& statement = insert_statement_;
   int rc =
       statement.bind_all({entry.msgid, std::string_view(entry.user), std::string_view(entry.sms_to),
                           std::string_view(entry.sms_txt), std::string_view(entry.d_time),
@@ -84,14 +80,13 @@ void OutboxStore::refresh_total() {
   total_ = count < 0 ? 0 : count;
 }
 
-bool OutboxStore::page(std::string_view user, int64_t offset,
-                       std::vector<zept::OutboxPageRow>& rows) {
+bool OutboxStore::page(std::string_view user, int64_t offset, std::vector<OutboxPageRow>& rows) {
   if (db_.exec("create index if not exists idx on outbox (d_time)") != SQLITE_OK) {
     report_sql_error(db_, "index");
     return false;
   }
   if (offset < 0) offset = 0;
-  auto take_row = [&](zept::Statement& row) {
+  auto take_row = [&](Statement& row) {
     rows.push_back({row.column_text(0), row.column_text(1), row.column_text(2), row.column_text(3),
                     row.column_text(4), row.column_text(5), row.column_text(6)});
     return true;
@@ -149,14 +144,14 @@ bool OutboxStore::vacuum() {
 }
 
 bool OutboxStore::trim_for_size() {
-  if (zept::file_size(path_.c_str()) <= kTrimLimit) return false;
+  if (file_size(path_.c_str()) <= kTrimLimit) return false;
   int64_t count = count_all();
   if (count < 0) return false;
-  zept::log_printf(LOG_INFO, "debug: outbox above %ld bytes: dropping the oldest of %lld entries",
-                   kTrimLimit, static_cast<long long>(count));
+  log_printf(LOG_INFO, "debug: outbox above %ld bytes: dropping the oldest of %lld entries",
+             kTrimLimit, static_cast<long long>(count));
   if (!delete_oldest(count * 7 / 10)) return false;
   vacuum();
-  if (zept::file_size(path_.c_str()) > kSecondTrimLimit) {
+  if (file_size(path_.c_str()) > kSecondTrimLimit) {
     count = count_all();
     if (count > 0 && delete_oldest(count * 2 / 10)) vacuum();
   }
@@ -164,15 +159,7 @@ bool OutboxStore::trim_for_size() {
 }
 
 bool write_count_file(int64_t count) {
-  // Rewritten in place like the unit's other counters: the new digits over
-  // the old, then the length cut, so a reader sees one number or the other.
-  int fd = ::open(zept::unit_path(kCountFile).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                  0644);
-  if (fd < 0) return false;
-  std::string text = std::to_string(count);
-  bool written = ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
-                 ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
-  return ::close(fd) == 0 && written;
+  return replace_file_whole(kCountFile, std::to_string(count), 0644);
 }
 
-}  // namespace txvault
+}  // namespace zept::txvault

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "wire/outbox_page.h"
 #include "outbox_schema.h"
 #include "sqlite_db.h"
+#include "wire/outbox_page.h"
 
-namespace txvault {
+namespace zept::txvault {
 
 // One row of the outbox table.
 struct OutboxEntry {
@@ -30,7 +30,7 @@ inline constexpr long kSecondTrimLimit = 307199;
 inline constexpr int kPageRows = 10;
 
 // Prints "SQL error: %s\n" for the database's last error and logs it.
-void report_sql_error(const zept::Database& db, std::string_view what);
+void report_sql_error(const Database& db, std::string_view what);
 
 class OutboxStore {
  public:
@@ -43,7 +43,7 @@ class OutboxStore {
   int open();
   void close();
   bool is_open() const { return db_.is_open(); }
-  zept::Database& database() { return db_; }
+  Database& database() { return db_; }
 
   // Creates the outbox table; false (reported) on an SQL error.
   bool create_table();
@@ -61,7 +61,7 @@ class OutboxStore {
 
   // Up to ten rows visible to `user` from `offset`, newest first. False on an
   // SQL error.
-  bool page(std::string_view user, int64_t offset, std::vector<zept::OutboxPageRow>& rows);
+  bool page(std::string_view user, int64_t offset, std::vector<OutboxPageRow>& rows);
 
   // Deletes a user's entries (all for "admin") and compacts the file.
   bool clear(std::string_view user);
@@ -76,8 +76,8 @@ class OutboxStore {
 
  private:
   std::string path_;
-  zept::Database db_;
-  zept::Statement insert_statement_;  // finalized before db_ closes
+  Database db_;
+  Statement insert_statement_;  // finalized before db_ closes
   int64_t total_ = 0;
 };
 
@@ -85,4 +85,4 @@ class OutboxStore {
 // replacing the file whole.
 bool write_count_file(int64_t count);
 
-}  // namespace txvault
+}  // namespace zept::txvault

@@ -1,29 +1,18 @@
-// The requests txvault serves: "add" on /var/run/SQL_SMS, "display" and
-// "clear" on /var/run/SQL_HTML_CM. The loop reads a datagram, parses it and
-// hands it to the function that the request table names.
+// The requests txvault serves (wire/outbox_request.h): "add" on
+// /var/run/SQL_SMS, "display" and "clear" on /var/run/SQL_HTML_CM. The loop
+// reads a datagram and hands it here; a table routes each request to the
+// function that serves it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "outbox_store.h"
+#include "wire/outbox_page.h"
 
-namespace txvault {
-
-inline constexpr size_t kRequestBufferSize = 300;
-
-enum class RequestKind { unknown, add, display, clear };
-
-struct Request {
-  RequestKind kind = RequestKind::unknown;
-  std::string argument;  // the record path ("add") or the user name
-  int64_t offset = 0;    // "display" only
-};
-
-// "add <path>", "display <user> <offset>", "clear <user>"; anything else is
-// unknown (and ignored).
-Request parse_request(std::string_view text);
+namespace zept::txvault {
 
 // What serving a request needs besides the store.
 struct ServeContext {
@@ -38,7 +27,7 @@ struct ServeContext {
 // logged and left alone. True when a row was stored.
 bool serve_add(ServeContext& context, std::string_view path);
 
-// Writes the page file and sends "%d %s" (count, page path, with NUL) to
+// Writes the page file and sends the count and its path to
 // /var/run/SQL_HTML_CM_TEMP; the page file is removed when the reply cannot
 // be sent. Returns the page's unit path ("" when nothing was sent).
 std::string serve_display(ServeContext& context, std::string_view user, int64_t offset);
@@ -50,12 +39,12 @@ bool serve_clear(ServeContext& context, std::string_view user);
 // The socket a request arrived on.
 enum class Endpoint { add_socket, page_socket };
 
-// Parses and serves one request text arriving on `endpoint`; requests that do
-// not belong to that socket are ignored.
-void serve_request(ServeContext& context, Endpoint endpoint, std::string_view text);
+// Serves one request datagram arriving on `endpoint`; requests that do not
+// belong to that socket, and texts that are no request, are ignored.
+void serve_request(ServeContext& context, Endpoint endpoint, std::string_view datagram);
 
-// Writes rows to a fresh page file "/var/tmp/file..."; its unit path, or ""
-// on failure.
-std::string write_page_file(const std::vector<zept::OutboxPageRow>& rows);
+// Writes rows to a page file under a new name "/var/tmp/file...", readable
+// by the page renderer; its unit path, or "" on failure.
+std::string write_page_file(const std::vector<OutboxPageRow>& rows);
 
-}  // namespace txvault
+}  // namespace zept::txvault

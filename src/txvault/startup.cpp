@@ -7,12 +7,12 @@
 #include "legacy_outbox.h"
 #include "system_log.h"
 
-namespace txvault {
+namespace zept::txvault {
 int start_store(OutboxStore& store) {
   restore_archive();
-  auto fail = [&](const zept::Database& db) {
+  auto fail = [&](const Database& db) {
     std::fprintf(stderr, "Can't open database: %s\n", db.error_message().c_str());
-    zept::log_printf(LOG_ERR, "debug: Can't open database: %s", db.error_message().c_str());
+    log_printf(LOG_ERR, "debug: Can't open database: %s", db.error_message().c_str());
     store.close();
     return 1;
   };
@@ -36,4 +36,4 @@ int start_store(OutboxStore& store) {
   return 0;
 }
 
-}  // namespace txvault
+}  // namespace zept::txvault

@@ -5,10 +5,10 @@
 
 #include "outbox_store.h"
 
-namespace txvault {
+namespace zept::txvault {
 
 // 0 when the store is open and ready; otherwise the exit status (1 when the
 // database cannot be opened, with "Can't open database: %s\n" printed).
 int start_store(OutboxStore& store);
 
-}  // namespace txvault
+}  // namespace zept::txvault

@@ -9,10 +9,11 @@
 #include <filesystem>
 
 #include "datagram.h"
-#include "wire/outbox_page.h"
-#include "wire/outbox_record.h"
 #include "sqlite_db.h"
 #include "test_support.h"
+#include "wire/endpoints.h"
+#include "wire/outbox_page.h"
+#include "wire/outbox_record.h"
 
 using namespace zept;
 namespace fs = std::filesystem;
@@ -25,17 +26,18 @@ class TxvaultUnit : public ::testing::Test {
 
   void start() {
     // Socket files of an earlier run would look ready.
-    fs::remove(root / "/var/run/SQL_SMS");
-    fs::remove(root / "/var/run/SQL_HTML_CM");
+    fs::remove(root / endpoints::kOutboxAddSocket);
+    fs::remove(root / endpoints::kOutboxPageSocket);
     txvault = test::Process({root / "/bin/txvault"}, root.env(), root / "/var/log/txvault");
     ASSERT_TRUE(test::wait_until(
         [&] {
-          return fs::exists(root / "/var/run/SQL_SMS") && fs::exists(root / "/var/run/SQL_HTML_CM");
+          return fs::exists(root / endpoints::kOutboxAddSocket) &&
+                 fs::exists(root / endpoints::kOutboxPageSocket);
         },
         std::chrono::seconds(30)))
         << txvault.stderr_text();
     // msgcore keeps its sending socket bound for its whole life.
-    msgcore = bind_unix_datagram(root / "/var/run/SQL_SMSTEMP");
+    msgcore = bind_unix_datagram(root / endpoints::kOutboxSenderSocket);
     ASSERT_TRUE(msgcore.valid());
   }
 
@@ -52,7 +54,8 @@ class TxvaultUnit : public ::testing::Test {
     return path;
   }
   void send_add(const std::string& path) {
-    EXPECT_TRUE(send_unix(msgcore.get(), root / "/var/run/SQL_SMS", with_nul("add " + path)));
+    EXPECT_TRUE(
+        send_unix(msgcore.get(), root / endpoints::kOutboxAddSocket, with_nul("add " + path)));
   }
 
   std::string count() {
@@ -71,8 +74,8 @@ class TxvaultUnit : public ::testing::Test {
   };
   Page display(const std::string& user, int offset) {
     Page page;
-    UniqueFd reply = bind_unix_datagram(root / "/var/run/SQL_HTML_CM_TEMP");
-    EXPECT_TRUE(send_unix(reply.get(), root / "/var/run/SQL_HTML_CM",
+    UniqueFd reply = bind_unix_datagram(root / endpoints::kOutboxPageReplySocket);
+    EXPECT_TRUE(send_unix(reply.get(), root / endpoints::kOutboxPageSocket,
                           with_nul("display " + user + " " + std::to_string(offset))));
     Datagram answer;
     if (wait_readable(reply.get(), 20) != 1 || receive_datagram(reply.get(), 100, answer) <= 0)
@@ -88,9 +91,10 @@ class TxvaultUnit : public ::testing::Test {
 
   // cfgd's "clear" from its own socket, no reply awaited.
   void clear(const std::string& user) {
-    UniqueFd cfgd = bind_unix_datagram(root / "/var/run/SQL_CMTEMP");
-    EXPECT_TRUE(send_unix(cfgd.get(), root / "/var/run/SQL_HTML_CM", with_nul("clear " + user)));
-    fs::remove(root / "/var/run/SQL_CMTEMP");
+    UniqueFd cfgd = bind_unix_datagram(root / endpoints::kCfgdOutboxSocket);
+    EXPECT_TRUE(
+        send_unix(cfgd.get(), root / endpoints::kOutboxPageSocket, with_nul("clear " + user)));
+    fs::remove(root / endpoints::kCfgdOutboxSocket);
   }
 
   test::RunResult outbox_list(const std::vector<std::string>& args) {
@@ -212,8 +216,8 @@ TEST_F(TxvaultUnit, BadInputCrashesNothingRunsNothingAndStoresNothing) {
         std::string("clear bob' or '1'='1"), std::string("clear $(touch /tmp/pwned3)"),
         std::string(2000, 'A'), std::string("\0\0\0", 3), std::string("add"),
         std::string("display ")})
-    send_unix(other.get(), root / "/var/run/SQL_HTML_CM", junk);
-  send_unix(other.get(), root / "/var/run/SQL_SMS", std::string(5000, 'B'));
+    send_unix(other.get(), root / endpoints::kOutboxPageSocket, junk);
+  send_unix(other.get(), root / endpoints::kOutboxAddSocket, std::string(5000, 'B'));
 
   // A good record after all of it is stored: everything before was handled.
   hand_over(record(",+4477", "the good one", "bob", 2), "fileGOOD");

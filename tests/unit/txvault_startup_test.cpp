@@ -6,7 +6,7 @@
 #include "startup.h"
 #include "txvault_fixture.h"
 
-using namespace txvault;
+using namespace zept::txvault;
 using txvault_test::host;
 namespace test = zept::test;
 

@@ -1,13 +1,16 @@
 // Storing, listing, clearing and trimming the outbox through the request
 // handlers, as the loop calls them.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "datagram.h"
 #include "parsing.h"
 #include "requests.h"
 #include "txvault_fixture.h"
+#include "wire/endpoints.h"
+#include "wire/outbox_request.h"
 
-using namespace txvault;
+using namespace zept::txvault;
 using txvault_test::host;
 using txvault_test::record;
 namespace test = zept::test;
@@ -31,7 +34,7 @@ class OutboxStoreTest : public txvault_test::TxvaultTest {
     g_clock = 0;
     ASSERT_EQ(store.open(), SQLITE_OK);
     ASSERT_TRUE(store.create_table());
-    reply = zept::bind_unix_datagram(kPageReplySocket, true);
+    reply = zept::bind_unix_datagram(zept::endpoints::kOutboxPageReplySocket, true);
     ASSERT_TRUE(reply.valid());
     sender = zept::unbound_unix_datagram();
     context.reply_fd = sender.get();
@@ -52,12 +55,22 @@ class OutboxStoreTest : public txvault_test::TxvaultTest {
     Page page;
     std::string path = serve_display(context, user, offset);
     zept::Datagram answer;
-    if (path.empty() || zept::receive_datagram(reply.get(), 100, answer) <= 0) return page;
+    if (path.empty() ||
+        zept::receive_datagram(reply.get(), zept::kOutboxPageReplyMaxBytes, answer) <= 0)
+      return page;
     EXPECT_EQ(answer.bytes.back(), '\0');  // the reply includes its NUL
-    std::string text(answer.text());
-    EXPECT_EQ(text.substr(text.find(' ') + 1), path);
+    std::optional<zept::OutboxPageReply> decoded = zept::decode_outbox_page_reply(answer.bytes);
+    if (!decoded) {
+      ADD_FAILURE() << "no page reply: " << answer.text();
+      return page;
+    }
+    EXPECT_EQ(decoded->page_path, path);
     EXPECT_TRUE(path.starts_with("/var/tmp/file"));
-    page.count = std::stol(text);
+    // The page renderer may run as another user.
+    struct stat info {};
+    EXPECT_EQ(stat(host(path).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    page.count = decoded->count;
     EXPECT_TRUE(zept::decode_outbox_page(test::read_file(host(path)), page.rows));
     std::remove(host(path).c_str());
     return page;
@@ -174,7 +187,7 @@ TEST_F(OutboxStoreTest, PagesAreNewestFirstPerUserAndAllForAdmin) {
 TEST_F(OutboxStoreTest, AnUndeliverableReplyRemovesThePageFile) {
   ASSERT_TRUE(add(record(",1", "x", "bob")));
   reply.reset();
-  std::remove(host(std::string(kPageReplySocket)).c_str());
+  std::remove(host(zept::endpoints::kOutboxPageReplySocket).c_str());
   EXPECT_EQ(serve_display(context, "bob", 0), "");
   for (const auto& entry : std::filesystem::directory_iterator(host("/var/tmp")))
     ADD_FAILURE() << "left behind: " << entry.path();
@@ -252,36 +265,20 @@ TEST_F(OutboxStoreTest, OnlyFilesOfTheTemporaryDirectoriesAreTaken) {
   EXPECT_EQ(rows_in_table(), 1);
 }
 
-TEST_F(OutboxStoreTest, RequestsAreParsedStrictly) {
-  struct Case {
-    const char* text;
-    RequestKind kind;
-    const char* argument;
-    int64_t offset;
-  } cases[] = {
-      {"add /var/tmp/fileX", RequestKind::add, "/var/tmp/fileX", 0},
-      {"add ", RequestKind::unknown, "", 0},
-      {"display bob 10", RequestKind::display, "bob", 10},
-      {"display admin 0", RequestKind::display, "admin", 0},
-      {"display bob", RequestKind::display, "bob", 0},
-      {"display bob -5", RequestKind::display, "bob", 0},
-      {"display bob ten", RequestKind::unknown, "", 0},
-      {"display bob 1'; drop table outbox", RequestKind::unknown, "", 0},
-      {"display  5", RequestKind::unknown, "", 0},
-      {"clear bob", RequestKind::clear, "bob", 0},
-      {"clear o'brien", RequestKind::clear, "o'brien", 0},
-      {"clear ", RequestKind::unknown, "", 0},
-      {"CLEAR bob", RequestKind::unknown, "", 0},
-      {"delete bob", RequestKind::unknown, "", 0},
-      {"", RequestKind::unknown, "", 0},
-  };
-  for (const Case& c : cases) {
-    Request request = parse_request(c.text);
-    EXPECT_EQ(request.kind, c.kind) << c.text;
-    if (c.kind == RequestKind::unknown) continue;
-    EXPECT_EQ(request.argument, c.argument) << c.text;
-    EXPECT_EQ(request.offset, c.offset) << c.text;
-  }
+TEST_F(OutboxStoreTest, TheCountFileIsReplacedNeverWrittenThroughALink) {
+  // /var/run is writable by everyone: a link planted at the name goes, the
+  // file it points to stays as it was.
+  test::write_file(host("/var/config/target"), "keep");
+  ASSERT_EQ(symlink(host("/var/config/target").c_str(), host("/var/run/outbox_count").c_str()), 0);
+  ASSERT_TRUE(write_count_file(12345));
+  EXPECT_EQ(test::read_file(host("/var/config/target")), "keep");
+  struct stat info {};
+  ASSERT_EQ(lstat(host("/var/run/outbox_count").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  // A shorter count leaves no digits of the longer one behind.
+  ASSERT_TRUE(write_count_file(7));
+  EXPECT_EQ(count_file(), "7");
 }
 
 TEST_F(OutboxStoreTest, RequestsOnlyCountOnTheirOwnSocket) {
