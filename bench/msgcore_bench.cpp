@@ -68,7 +68,7 @@ class NullOutlets : public Outlets {
 class ConsumingExpander : public SendRequestExpander {
  public:
   bool convert_request(const std::string&) override { return true; }
-  ExpandResult expand_request(const std::string& command, int) override {
+  ExpandResult expand_request(const std::string& command, JobDestination) override {
     std::string path = command.substr(command.rfind(' ') + 1);
     unlink(unit_path(path).c_str());
     return {path + ".job", false};

@@ -15,6 +15,7 @@
 #include "api_status.h"
 #include "broadcast_jobs.h"
 #include "datagram.h"
+#include "wire/endpoints.h"
 #include "wire/job_file.h"
 #include "wire/request_file.h"
 #include "send_request.h"
@@ -52,7 +53,7 @@ struct Fixture {
 
   Fixture() {
     bench_root();
-    outbox = bind_unix_datagram(kOutboxAddSocket, true);
+    outbox = bind_unix_datagram(endpoints::kOutboxAddSocket, true);
     std::vector<Contact *> members;
     for (int i = 0; i < kContacts; ++i) {
       // Spread over the key space so that neither set sees sorted input.
@@ -95,7 +96,7 @@ void expand(benchmark::State &state, const SendRequest &request) {
       close(fd);
     }
     state.ResumeTiming();
-    ExpandResult result = f.expander->expand_request("send-sms " + path, 0);
+    ExpandResult result = f.expander->expand_request("send-sms " + path, JobDestination::transceiver);
     state.PauseTiming();
     if (result.job_path.empty())
       state.SkipWithError("no job");
@@ -159,7 +160,7 @@ void BM_broadcast_group_20000(benchmark::State &state) {
   action.sender = "+4917000000";
   action.groups = "everyone]|[";
   for (auto _ : state) {
-    BroadcastJob job = builder->build_broadcast(action, "admin", 0);
+    BroadcastJob job = builder->build_broadcast(action, "admin", JobDestination::transceiver);
     state.PauseTiming();
     if (job.job_path.empty())
       state.SkipWithError("no job");

@@ -37,7 +37,7 @@ class NoOutlets : public Outlets {
 class NoExpansion : public SendRequestExpander {
  public:
   bool convert_request(const std::string&) override { return false; }
-  ExpandResult expand_request(const std::string&, int) override { return {}; }
+  ExpandResult expand_request(const std::string&, JobDestination) override { return {}; }
   void complete_distribution(int) override {}
   void discard_distribution() override {}
 };
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::string path = "/var/tmp/fuzzreq-7-0-2";
       write(unit.root + path, text);
       api_process_trigs(std::string("send-sms api") + (mode % 3 == 1 ? "2 " : "3 ") + path,
-                        InterfaceTriggerServices{*unit.processor, *unit.queue, unit.outlets, unit.status});
+                        InterfaceTriggerServices{*unit.processor, *unit.queue, unit.status});
     }
   }
   if (address_book().contact_count() > kMaxContacts) abort();

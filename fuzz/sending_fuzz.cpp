@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (s.expander->convert_request(path)) {
       ExpandResult result =
-          s.expander->expand_request("send-sms api " + path, 0);
+          s.expander->expand_request("send-sms api " + path, JobDestination::transceiver);
       if (result.job_path.empty())
         __builtin_trap();
       std::ifstream in(unit_path(result.job_path), std::ios::binary);

@@ -1,41 +1,32 @@
 #include "broadcast_jobs.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include "address_book.h"
-#include "wire/job_file.h"
+#include "fields.h"
+#include "file_write.h"
 #include "outbox_handover.h"
-#include "wire/outbox_record.h"
 #include "recipient_set.h"
-#include "wire/request_file.h"
 #include "system_log.h"
 #include "temp_files.h"
-#include "trigger_records.h"
 #include "unit_path.h"
+#include "whole_number.h"
+#include "wire/job_file.h"
+#include "wire/job_reference.h"
+#include "wire/outbox_record.h"
+#include "wire/request_file.h"
 
 namespace zept::msgcore {
 namespace {
 
-constexpr std::string_view kRecordFieldEnd = ")|(";
-
 // Splits off the text before the next ")|("; none when there is none.
 std::optional<std::string_view> take_record_field(std::string_view& rest) {
-  size_t end = rest.find(kRecordFieldEnd);
+  size_t end = rest.find(kRequestDelimiter);
   if (end == std::string_view::npos) return std::nullopt;
   std::string_view field = rest.substr(0, end);
-  rest.remove_prefix(end + kRecordFieldEnd.size());
+  rest.remove_prefix(end + kRequestDelimiter.size());
   return field;
-}
-
-template <typename Number>
-bool parse_decimal(std::string_view text, Number& value) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
 std::string without_carriage_returns(std::string_view text) {
@@ -51,9 +42,10 @@ class Builder : public BroadcastBuilder {
   explicit Builder(const AddressBook& book) : book_(book) {}
 
   BroadcastJob build_broadcast(const BroadcastAction& action, const std::string& user,
-                               int to_lb) override;
+                               JobDestination destination) override;
   BroadcastJob build_queued_broadcast(const std::string& record_path, bool from_sms,
-                                      const std::string& user, int priority, int to_lb) override;
+                                      const std::string& user, int priority,
+                                      JobDestination destination) override;
   std::string write_pending_record(const BroadcastAction& action) override;
   std::string write_sender_copy(const std::string& record_path) override;
 
@@ -63,13 +55,15 @@ class Builder : public BroadcastBuilder {
 };
 
 BroadcastJob Builder::build_broadcast(const BroadcastAction& action, const std::string& user,
-                                      int to_lb) {
+                                      JobDestination destination) {
   BroadcastJob job;
   job.message_id = action.message_id;
-  const bool sender_first = action.sender != "0" && !action.sender.empty() && to_lb == 0;
+  job.modem_index = action.modem;
+  const bool sender_first =
+      action.sender != "0" && !action.sender.empty() && destination == JobDestination::transceiver;
 
   OutboxRecord record;
-  record.handler = to_lb;
+  record.handler = outbox_handler_for(destination);
   record.enc_type = action.encoding;
   record.msgid = action.message_id;
   record.text = without_carriage_returns(action.text);
@@ -77,12 +71,14 @@ BroadcastJob Builder::build_broadcast(const BroadcastAction& action, const std::
   if (sender_first) record.recipients += "," + action.sender;
 
   RecipientSet members;
-  for (const std::string& name : trigger_records::split_items(action.groups)) {
+  for (std::string_view name : split_ended_fields(action.groups, kListDelimiter)) {
     if (name.empty() || name == "[null]") continue;
-    record.recipients += "," + name;
+    record.recipients += ',';
+    record.recipients += name;
     const ContactGroup* group = book_.groups().find(name);
     if (!group) {
-      log_printf(LOG_INFO, "broadcast: group [%s] does not exist", name.c_str());
+      log_printf(LOG_INFO, "broadcast: group [%.*s] does not exist", static_cast<int>(name.size()),
+                 name.data());
       continue;
     }
     for (const Contact* member : group->members)
@@ -99,30 +95,24 @@ BroadcastJob Builder::build_broadcast(const BroadcastAction& action, const std::
     log_printf(LOG_INFO, "broadcast of message %u: no recipients, nothing sent", action.message_id);
     return job;
   }
-  JobFileHeader header;
-  header.recipient_count = static_cast<int32_t>(count);
-  header.encoding = action.encoding;
-  header.text_length = static_cast<int32_t>(record.text.size());
-  std::string bytes = encode_job_header(header);
-  bytes.reserve(bytes.size() + record.text.size() + count * kJobRecipientSize);
-  bytes += record.text;
-  if (sender_first) bytes += encode_recipient(action.sender);
-  for (const std::string& number : members.numbers()) bytes += encode_recipient(number);
+  JobFile file;
+  file.encoding = action.encoding;
+  file.text = record.text;
+  if (sender_first) file.recipients.push_back(action.sender);
+  members.move_numbers_to(file.recipients);
 
-  char suffix[48];
-  std::snprintf(suffix, sizeof suffix, "-%u-%u-%d", action.message_id, unsigned{action.modem},
-                action.priority);
-  const std::string job_path = new_suffixed_name("file", suffix);
+  const std::string job_path =
+      new_suffixed_name("file", job_name_suffix(action.message_id, action.modem, action.priority));
   if (job_path.empty()) {
     log_printf(LOG_ERR, "no temporary name for a broadcast job: %s", std::strerror(errno));
     return job;
   }
-  if (!create_new_file(unit_path(job_path), bytes)) {
+  if (!create_new_file(job_path, encode_job_file(file))) {
     log_printf(LOG_ERR, "cannot write broadcast job %s: %s", job_path.c_str(), std::strerror(errno));
     return job;
   }
 
-  outbox_handover().file_record(record, to_lb, job_path);
+  outbox_handover().file_record(record, destination, job_path);
   job.job_path = job_path;
   job.has_recipients = true;
   return job;
@@ -141,21 +131,18 @@ std::optional<BroadcastAction> Builder::read_record(const std::string& record_pa
 }
 
 BroadcastJob Builder::build_queued_broadcast(const std::string& record_path, bool, const std::string& user,
-                                             int priority, int to_lb) {
+                                             int priority, JobDestination destination) {
   std::optional<BroadcastAction> action = read_record(record_path);
   if (!action) return {};
   action->priority = priority;
-  return build_broadcast(*action, user, to_lb);
+  return build_broadcast(*action, user, destination);
 }
 
 std::string Builder::write_pending_record(const BroadcastAction& action) {
-  char path[128];
-  std::snprintf(path, sizeof path, "%s-%u-%d-%d", kPendingBroadcastStem, action.message_id, 0,
-                action.priority);
-  const std::string host = unit_path(path);
-  unlink(host.c_str());
-  if (!create_new_file(host, encode_broadcast_record(action))) {
-    log_printf(LOG_ERR, "cannot park broadcast in %s: %s", path, std::strerror(errno));
+  const std::string path =
+      std::string(kPendingBroadcastStem) + job_name_suffix(action.message_id, 0, action.priority);
+  if (!recreate_file(path, encode_broadcast_record(action))) {
+    log_printf(LOG_ERR, "cannot park broadcast in %s: %s", path.c_str(), std::strerror(errno));
     return "";
   }
   return path;
@@ -178,9 +165,9 @@ std::string Builder::write_sender_copy(const std::string& record_path) {
     start = end + 1;
   }
   if (copy.numbers.empty() || copy.numbers == "0") return "";
-  const std::string path = new_suffixed_name("file", "-0-0-3");
+  const std::string path = new_suffixed_name("file", job_name_suffix(0, 0, 3));
   if (path.empty()) return "";
-  if (!create_new_file(unit_path(path), encode_text_request(copy))) {
+  if (!create_new_file(path, encode_text_request(copy))) {
     log_printf(LOG_ERR, "cannot write the sender's copy %s", path.c_str());
     return "";
   }
@@ -190,14 +177,15 @@ std::string Builder::write_sender_copy(const std::string& record_path) {
 }  // namespace
 
 std::string encode_broadcast_record(const BroadcastAction& action) {
-  char numbers[80];
-  std::snprintf(numbers, sizeof numbers, "%d)|(%d)|(%d)|(%d)|(", static_cast<int>(action.message_id),
-                int{action.modem}, action.encoding, static_cast<int>(action.text.size()));
-  std::string record = numbers;
+  const std::string numbers[] = {std::to_string(static_cast<int>(action.message_id)),
+                                 std::to_string(int{action.modem}), std::to_string(action.encoding),
+                                 std::to_string(static_cast<int>(action.text.size()))};
+  std::string record;
+  for (const std::string& number : numbers) record += number + std::string(kRequestDelimiter);
   record += action.sender;
-  record += kRecordFieldEnd;
+  record += kRequestDelimiter;
   record += action.text;
-  record += kRecordFieldEnd;
+  record += kRequestDelimiter;
   record += action.groups;
   return record;
 }
@@ -208,20 +196,20 @@ std::optional<BroadcastAction> parse_broadcast_record(std::string_view rest) {
   std::optional<std::string_view> fields[4];
   for (auto& field : fields)
     if (!(field = take_record_field(rest))) return std::nullopt;
-  if (!parse_decimal(*fields[0], id) || !parse_decimal(*fields[1], modem) ||
-      !parse_decimal(*fields[2], action.encoding) || !parse_decimal(*fields[3], length))
+  if (!parse_whole_number(*fields[0], id) || !parse_whole_number(*fields[1], modem) ||
+      !parse_whole_number(*fields[2], action.encoding) || !parse_whole_number(*fields[3], length))
     return std::nullopt;
   if (modem < 0 || modem > 255 || length < 0) return std::nullopt;
   std::optional<std::string_view> sender = take_record_field(rest);
   if (!sender) return std::nullopt;
   const size_t text_length = static_cast<size_t>(length);
-  if (text_length > rest.size() || rest.substr(text_length, kRecordFieldEnd.size()) != kRecordFieldEnd)
+  if (text_length > rest.size() || rest.substr(text_length, kRequestDelimiter.size()) != kRequestDelimiter)
     return std::nullopt;
   action.message_id = static_cast<uint32_t>(id);
   action.modem = static_cast<uint8_t>(modem);
   action.sender = std::string(*sender);
   action.text = std::string(rest.substr(0, text_length));
-  action.groups = std::string(rest.substr(text_length + kRecordFieldEnd.size()));
+  action.groups = std::string(rest.substr(text_length + kRequestDelimiter.size()));
   return action;
 }
 

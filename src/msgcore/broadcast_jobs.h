@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "job_destination.h"
+
 namespace zept::msgcore {
 
 class AddressBook;
@@ -29,6 +31,7 @@ struct BroadcastAction {
 struct BroadcastJob {
   std::string job_path;  // empty: no job was built
   uint32_t message_id = 0;
+  int modem_index = 0;  // the modem the broadcast goes out on (0-based)
   bool has_recipients = false;
 };
 
@@ -44,16 +47,15 @@ inline constexpr const char* kPendingBroadcastStem = "/var/run/pending_jobs";
 class BroadcastBuilder {
  public:
   virtual ~BroadcastBuilder() = default;
-  // Builds the job for local sending (to_lb 0: a received SMS's sender is
-  // the first recipient) or for the load balancer (to_lb 1: the outbox
-  // record is kept back for its answer). No recipients: no job, no record.
+  // Builds the job for `destination` (sent here, a received SMS's sender is
+  // the first recipient). No recipients: no job, no record.
   virtual BroadcastJob build_broadcast(const BroadcastAction& action, const std::string& user,
-                                       int to_lb) = 0;
+                                       JobDestination destination) = 0;
   // The same for a broadcast record taken from the queue (the file at
   // `record_path`).
   virtual BroadcastJob build_queued_broadcast(const std::string& record_path, bool from_sms,
                                               const std::string& user, int priority,
-                                              int to_lb) = 0;
+                                              JobDestination destination) = 0;
   // Writes the record of a broadcast that must wait for the job in
   // progress; its path, or "" when it cannot be written.
   virtual std::string write_pending_record(const BroadcastAction& action) = 0;

@@ -105,11 +105,8 @@ void EventLoop::handle_mlink_datagram() {
   std::string_view payload = kind == MlinkMessageKind::kReceivedMessage
                                  ? text
                                  : text.substr(std::min<size_t>(4, text.size()));
-  std::optional<std::string> broadcast = server_.messages->process_from_mlink(kind, payload);
-  if (!broadcast) return;
-  if (!server_.outlets->to_mlink(1, job_reference(*broadcast))) return;
-  server_.queue.set_job_in_progress(true);
-  server_.queue.note_job_to_mlink();
+  std::optional<BroadcastJob> broadcast = server_.messages->process_from_mlink(kind, payload);
+  if (broadcast) server_.queue.send_to_transceiver(broadcast->modem_index, job_reference(broadcast->job_path));
 }
 
 void EventLoop::handle_gui_commands() {

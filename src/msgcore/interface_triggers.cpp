@@ -1,53 +1,24 @@
 #include "interface_triggers.h"
 
-#include <unistd.h>
-
-#include <charconv>
+#include <algorithm>
 
 #include "api_status.h"
 #include "job_queue.h"
-#include "wire/job_reference.h"
 #include "message_processor.h"
-#include "outlets.h"
-#include "wire/request_file.h"
 #include "request_name.h"
 #include "system_log.h"
 #include "temp_files.h"
 #include "unit_path.h"
+#include "wire/job_reference.h"
+#include "wire/request_file.h"
 
 namespace zept::msgcore {
 namespace {
 
-constexpr size_t kRequestUserLength = 51;
-
-struct TriggerRequest {
-  std::string user;
-  char encoding = '0';
-  std::string text;
-};
-
-// User, encoding and text of a text-form request. The text is cut by its
-// stated length when that fits (so ")|(" inside it survives), else it ends
-// at the next field end.
-std::optional<TriggerRequest> read_trigger_request(std::string_view bytes) {
-  std::string_view fields[3];
-  for (std::string_view& field : fields) {
-    size_t end = bytes.find(kRequestFieldEnd);
-    if (end == std::string_view::npos) return std::nullopt;
-    field = bytes.substr(0, end);
-    bytes.remove_prefix(end + kRequestFieldEnd.size());
-  }
-  TriggerRequest request;
-  request.user = std::string(fields[0].substr(0, kRequestUserLength));
-  request.encoding = fields[1].empty() ? '0' : fields[1][0];
-  size_t length = 0;
-  auto [end, error] = std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), length);
-  bool length_fits = error == std::errc() && end == fields[2].data() + fields[2].size() &&
-                     length <= bytes.size() &&
-                     bytes.substr(length, kRequestFieldEnd.size()) == kRequestFieldEnd;
-  request.text = std::string(length_fits ? bytes.substr(0, length)
-                                         : bytes.substr(0, bytes.find(kRequestFieldEnd)));
-  return request;
+// The processor takes the encoding as one digit; every value from 2 on is
+// UCS-2 text.
+char encoding_digit(int32_t encoding) {
+  return static_cast<char>('0' + std::clamp<int32_t>(encoding, 0, 9));
 }
 
 }  // namespace
@@ -70,7 +41,7 @@ void api_process_trigs(const std::string& command, InterfaceTriggerServices serv
     remove_request_file(path);
     return;
   }
-  std::optional<TriggerRequest> request = read_trigger_request(bytes);
+  std::optional<SendRequest> request = parse_text_request(bytes);
   if (!request) {
     log_printf(LOG_WARNING, "interface trigger request %s is malformed", path.c_str());
     services.status.set_status(name.message_id, broadcast ? kStatusBroadcastError
@@ -82,7 +53,7 @@ void api_process_trigs(const std::string& command, InterfaceTriggerServices serv
   ProcessorRecord record;
   record.from_modem = false;
   record.modem = static_cast<uint8_t>(name.modem);
-  record.encoding = request->encoding;
+  record.encoding = encoding_digit(request->encoding);
   record.sender.assign(1, broadcast ? '2' : '3');
   record.text = std::move(request->text);
   record.message_id = name.message_id;
@@ -97,14 +68,8 @@ void api_process_trigs(const std::string& command, InterfaceTriggerServices serv
     services.status.set_status(name.message_id, kStatusBroadcastError);
   } else if (!result.parked) {
     services.status.set_status(name.message_id, kStatusInProgress);
-    const int modem_number = name.modem >= 0 && name.modem < kMaxModems ? name.modem + 1 : 1;
-    if (services.outlets.to_mlink(modem_number, interface_job_reference(result.broadcast.job_path))) {
-      services.queue.set_job_in_progress(true);
-      services.queue.note_job_to_mlink();
-    } else {
-      log_printf(LOG_WARNING, "broadcast job %s not handed to the transceiver",
-                 result.broadcast.job_path.c_str());
-    }
+    services.queue.send_to_transceiver(result.broadcast.modem_index,
+                                       interface_job_reference(result.broadcast.job_path));
   }
   remove_request_file(path);
 }

@@ -10,13 +10,11 @@ namespace zept::msgcore {
 
 class JobQueue;
 class MessageProcessor;
-class Outlets;
 class StatusRecorder;
 
 struct InterfaceTriggerServices {
   MessageProcessor& processor;
   JobQueue& queue;
-  Outlets& outlets;
   StatusRecorder& status;
 };
 

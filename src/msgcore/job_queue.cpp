@@ -14,6 +14,7 @@
 
 #include "datagram.h"
 #include "whole_number.h"
+#include "wire/endpoints.h"
 #include "wire/job_reference.h"
 #include "wire/outbox_record.h"
 #include "parsing.h"
@@ -98,7 +99,7 @@ void touch_file(const std::string& path) {
 }
 
 int modem_number_of(int modem_index) {
-  return modem_index >= 0 && modem_index < kMaxModems ? modem_index + 1 : 1;
+  return modem_index >= 0 && modem_index < endpoints::kMaxModems ? modem_index + 1 : 1;
 }
 
 }  // namespace
@@ -349,8 +350,26 @@ bool JobQueue::write_row_file(QueuedRow& row) {
   return services_.requests.convert_request(request.path);
 }
 
+bool JobQueue::send_to_transceiver(int modem_index, std::string_view reference) {
+  const int modem = modem_number_of(modem_index);
+  if (!services_.outlets.to_mlink(modem, reference)) {
+    log_printf(LOG_WARNING, "job [%s] not handed to the transceiver of modem %d",
+               printable_for_log(reference.substr(0, reference.find('\0'))).c_str(), modem);
+    return false;
+  }
+  job_in_progress_ = true;
+  increment_wrapping(counters_.to_mlink);
+  write_job_stats();
+  return true;
+}
+
+void JobQueue::answer_no_jobs() {
+  services_.outlets.to_spreader(encode_lb_no_jobs());
+  job_in_progress_ = true;
+}
+
 void JobQueue::expand_and_send(const std::string& command) {
-  ExpandResult result = services_.requests.expand_request(command, 0);
+  ExpandResult result = services_.requests.expand_request(command, JobDestination::transceiver);
   if (result.job_path.empty()) return;
   RequestCommand request = parse_request_command(command);
   RequestNameFields fields = parse_request_name(request.path);
@@ -359,46 +378,41 @@ void JobQueue::expand_and_send(const std::string& command) {
     unlink(unit_path(result.job_path).c_str());
     return;
   }
-  job_in_progress_ = true;
-  increment_wrapping(counters_.to_mlink);
-  write_job_stats();
-  std::string reference = request.interface_job ? interface_job_reference(result.job_path)
-                                                : job_reference(result.job_path);
-  services_.outlets.to_mlink(modem_number_of(fields.modem), reference);
+  send_to_transceiver(fields.modem, request.interface_job ? interface_job_reference(result.job_path)
+                                                          : job_reference(result.job_path));
 }
 
-void JobQueue::dispatch_row(const QueuedRow& row, int to_lb) {
-  if (!row.broadcast) {
-    if (to_lb == 0) {
-      expand_and_send(row.header);
-      return;
-    }
-    ExpandResult result = services_.requests.expand_request(row.header, 1);
-    if (result.job_path.empty()) {
-      // The job was dropped while expanding; the balancer still gets an answer.
-      services_.outlets.to_spreader(encode_lb_no_jobs());
-      job_in_progress_ = true;
-      return;
-    }
-    increment_wrapping(counters_.to_lb);
-    write_job_stats();
-    bool interface_job = parse_request_command(row.header).interface_job;
-    services_.outlets.to_spreader(interface_job ? distributed_interface_reference(result.job_path)
-                                                : job_reference(result.job_path));
+void JobQueue::dispatch_row(const QueuedRow& row, JobDestination destination) {
+  if (row.broadcast) {
+    dispatch_broadcast(row, destination);
     return;
   }
+  if (destination == JobDestination::transceiver) {
+    expand_and_send(row.header);
+    return;
+  }
+  ExpandResult result = services_.requests.expand_request(row.header, destination);
+  if (result.job_path.empty()) {
+    // The job was dropped while expanding; the balancer still gets an answer.
+    answer_no_jobs();
+    return;
+  }
+  increment_wrapping(counters_.to_lb);
+  write_job_stats();
+  bool interface_job = parse_request_command(row.header).interface_job;
+  services_.outlets.to_spreader(interface_job ? distributed_interface_reference(result.job_path)
+                                              : job_reference(result.job_path));
+}
 
-  if (to_lb == 0) {
+void JobQueue::dispatch_broadcast(const QueuedRow& row, JobDestination destination) {
+  if (destination == JobDestination::transceiver) {
     BroadcastJob job = services_.broadcasts.build_queued_broadcast(
-        row.file_path, row.from_sms, row.user, row.broadcast_priority, 0);
+        row.file_path, row.from_sms, row.user, row.broadcast_priority, destination);
     if (job.job_path.empty() || !job.has_recipients) {
       services_.status.set_status(job.message_id, kStatusBroadcastError);
-    } else {
-      std::string reference = row.from_sms ? queued_broadcast_reference(row.modem, job.job_path)
-                                           : queued_interface_broadcast_reference(job.job_path);
-      services_.outlets.to_mlink(modem_number_of(row.modem), reference);
-      job_in_progress_ = true;
-      note_job_to_mlink();
+    } else if (send_to_transceiver(row.modem, row.from_sms
+                                                  ? queued_broadcast_reference(row.modem, job.job_path)
+                                                  : queued_interface_broadcast_reference(job.job_path))) {
       std::fprintf(stderr, "debug: %s: %d: %s: Job sent to mlink\n", __FILE_NAME__, __LINE__, __func__);
     }
   } else {
@@ -407,10 +421,9 @@ void JobQueue::dispatch_row(const QueuedRow& row, int to_lb) {
       if (!copy.empty()) queue_request("send-sms " + copy);
     }
     BroadcastJob job = services_.broadcasts.build_queued_broadcast(
-        row.file_path, row.from_sms, row.user, row.broadcast_priority, 1);
+        row.file_path, row.from_sms, row.user, row.broadcast_priority, destination);
     if (job.job_path.empty()) {
-      services_.outlets.to_spreader(encode_lb_no_jobs());
-      job_in_progress_ = true;
+      answer_no_jobs();
     } else {
       increment_wrapping(counters_.to_lb);
       write_job_stats();
@@ -443,8 +456,8 @@ void JobQueue::delete_row(const QueuedRow& row) {
   }
 }
 
-void JobQueue::create_job_from_pending_jobs(int to_lb) {
-  if (to_lb == 0 && job_in_progress_) return;
+void JobQueue::create_job_from_pending_jobs(JobDestination destination) {
+  if (destination == JobDestination::transceiver && job_in_progress_) return;
   QueuedRow row;
   bool taken = false;
   for (int priority = 3; priority >= 1 && !taken; --priority) {
@@ -453,14 +466,11 @@ void JobQueue::create_job_from_pending_jobs(int to_lb) {
     taken = find_row(priority, row) && write_row_file(row);
   }
   if (!taken) {
-    if (to_lb == 1) {
-      services_.outlets.to_spreader(encode_lb_no_jobs());
-      job_in_progress_ = true;
-    }
+    if (destination == JobDestination::load_balancer) answer_no_jobs();
     return;
   }
   stats_deferred_ = true;
-  dispatch_row(row, to_lb);
+  dispatch_row(row, destination);
   delete_row(row);
   stats_deferred_ = false;
   if (stats_pending_) write_job_stats();
@@ -468,7 +478,7 @@ void JobQueue::create_job_from_pending_jobs(int to_lb) {
 
 void JobQueue::next_job_requested() {
   job_in_progress_ = false;
-  create_job_from_pending_jobs(0);
+  create_job_from_pending_jobs(JobDestination::transceiver);
 }
 
 void JobQueue::record_outcome(const LbOutcome& outcome) {
@@ -518,12 +528,7 @@ void JobQueue::record_outcome(const LbOutcome& outcome) {
 void JobQueue::handle_lb_message(std::string_view text) {
   LbMessage message = decode_lb_message(text);
   if (message.outcome) record_outcome(*message.outcome);
-  if (message.take_job) create_job_from_pending_jobs(1);
-}
-
-void JobQueue::note_job_to_mlink() {
-  increment_wrapping(counters_.to_mlink);
-  write_job_stats();
+  if (message.take_job) create_job_from_pending_jobs(JobDestination::load_balancer);
 }
 
 std::string JobQueue::cancel_jobs(std::string_view priority_text) {

@@ -9,6 +9,7 @@
 
 #include "api_status.h"
 #include "broadcast_jobs.h"
+#include "job_destination.h"
 #include "msgcore_paths.h"
 #include "outlets.h"
 #include "send_request.h"
@@ -63,9 +64,8 @@ class JobQueue {
   int queue_broadcast(const std::string& record_path, bool from_sms, const std::string& user,
                       int priority, uint32_t message_id);
 
-  // Takes the next job (priority 3, 2, 1, oldest first) to the transceiver
-  // (to_lb 0) or to the load balancer (to_lb 1).
-  void create_job_from_pending_jobs(int to_lb);
+  // Takes the next job (priority 3, 2, 1, oldest first) to `destination`.
+  void create_job_from_pending_jobs(JobDestination destination);
   // "P_JB" from the transceiver.
   void next_job_requested();
   // A datagram from the load balancer.
@@ -77,8 +77,11 @@ class JobQueue {
   // "sms-jobs-cancel" with the rest of its text; "SUCCESS" or "ERROR".
   std::string cancel_jobs(std::string_view priority_text);
 
-  // A job (a broadcast started at once) was handed to the transceiver.
-  void note_job_to_mlink();
+  // Hands a job's reference to the transceiver of modem `modem_index`
+  // (0-based; one outside 0 to 7 means the first). The job is in progress
+  // once the transceiver has its reference; a failed send is logged and
+  // leaves the queue idle. True when sent.
+  bool send_to_transceiver(int modem_index, std::string_view reference);
   void write_job_stats() const;
 
   bool job_in_progress() const { return job_in_progress_; }
@@ -94,7 +97,9 @@ class JobQueue {
   bool insert_row(const std::string& header, int modem, int priority, const std::string& data);
   bool find_row(int priority, QueuedRow& row);
   bool write_row_file(QueuedRow& row);
-  void dispatch_row(const QueuedRow& row, int to_lb);
+  void dispatch_row(const QueuedRow& row, JobDestination destination);
+  void dispatch_broadcast(const QueuedRow& row, JobDestination destination);
+  void answer_no_jobs();
   void delete_row(const QueuedRow& row);
   void count_added(int modem, int priority);
   void set_high_priority_flag(int modem, bool on);

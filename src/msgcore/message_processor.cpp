@@ -72,7 +72,7 @@ class Processor : public MessageProcessor {
  public:
   explicit Processor(ProcessorServices services) : services_(services) {}
 
-  std::optional<std::string> process_from_mlink(MlinkMessageKind kind, std::string_view text) override;
+  std::optional<BroadcastJob> process_from_mlink(MlinkMessageKind kind, std::string_view text) override;
   ProcessorResult process_received(const ProcessorRecord& record) override;
 
  private:
@@ -199,7 +199,7 @@ Processor::Decision Processor::getactionobject(const ProcessorRecord& record) {
 void Processor::run_broadcast(const ProcessorRecord& record, const BroadcastAction& broadcast,
                               ProcessorResult& result) {
   if (!services_.queue.job_in_progress()) {
-    result.broadcast = services_.broadcasts.build_broadcast(broadcast, record.user, 0);
+    result.broadcast = services_.broadcasts.build_broadcast(broadcast, record.user, JobDestination::transceiver);
     return;
   }
   // The transceiver is busy: the broadcast waits in the queue.
@@ -234,7 +234,7 @@ ProcessorResult Processor::process_received(const ProcessorRecord& input) {
   return result;
 }
 
-std::optional<std::string> Processor::process_from_mlink(MlinkMessageKind kind, std::string_view text) {
+std::optional<BroadcastJob> Processor::process_from_mlink(MlinkMessageKind kind, std::string_view text) {
   if (kind == MlinkMessageKind::kOther && text.starts_with("api")) kind = MlinkMessageKind::kInterfaceOutcome;
   switch (kind) {
     case MlinkMessageKind::kInterfaceOutcome:
@@ -267,7 +267,7 @@ std::optional<std::string> Processor::process_from_mlink(MlinkMessageKind kind, 
              __LINE__, __func__, printable_for_log(text, 511).c_str());
   ProcessorResult result = process_received(record);
   if (result.code == kActionBroadcast && !result.parked && !result.broadcast.job_path.empty())
-    return result.broadcast.job_path;
+    return result.broadcast;
   return std::nullopt;
 }
 

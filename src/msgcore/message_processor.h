@@ -54,9 +54,9 @@ class MessageProcessor {
  public:
   virtual ~MessageProcessor() = default;
   // Handles one datagram of the kinds other than kNextJob. Returns the job
-  // file of a broadcast that was built at once (to be sent to the transceiver).
-  virtual std::optional<std::string> process_from_mlink(MlinkMessageKind kind,
-                                                        std::string_view text) = 0;
+  // of a broadcast that was built at once (to be sent to the transceiver).
+  virtual std::optional<BroadcastJob> process_from_mlink(MlinkMessageKind kind,
+                                                         std::string_view text) = 0;
   // The processor and the action of one record (process_received).
   virtual ProcessorResult process_received(const ProcessorRecord& record) = 0;
 };

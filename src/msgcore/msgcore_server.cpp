@@ -34,7 +34,7 @@ bool MsgcoreServer::read_modem_status(int modem) {
 std::string MsgcoreServer::send_request(std::string_view command_view) {
   std::string command(command_view);
   if (command.starts_with("send-sms api2 ") || command.starts_with("send-sms api3 ")) {
-    api_process_trigs(command, InterfaceTriggerServices{*messages, queue, *outlets, *status});
+    api_process_trigs(command, InterfaceTriggerServices{*messages, queue, *status});
     return "OK";
   }
   if (queue.job_in_progress()) return queue.queue_request(command);

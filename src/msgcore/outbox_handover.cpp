@@ -3,22 +3,30 @@
 #include <unistd.h>
 
 #include "datagram.h"
-#include "wire/outbox_record.h"
 #include "system_log.h"
 #include "temp_files.h"
 #include "unit_path.h"
+#include "wire/endpoints.h"
+#include "wire/outbox_record.h"
+#include "wire/outbox_request.h"
 
 namespace zept::msgcore {
 
-void OutboxHandover::file_record(const OutboxRecord& record, int to_lb, std::string_view job_path) {
-  std::string record_path = new_temporary_name(to_lb == 1 ? "lbout" : "out");
+int32_t outbox_handler_for(JobDestination destination) {
+  return destination == JobDestination::load_balancer ? kOutboxHandlerFirstSlave : kOutboxHandlerLocal;
+}
+
+void OutboxHandover::file_record(const OutboxRecord& record, JobDestination destination,
+                                 std::string_view job_path) {
+  const bool for_balancer = destination == JobDestination::load_balancer;
+  std::string record_path = new_temporary_name(for_balancer ? "lbout" : "out");
   if (record_path.empty() || !write_outbox_record_file(record_path, record)) {
     log_printf(LOG_WARNING, "cannot write the outbox record of %.*s",
                static_cast<int>(job_path.size()), job_path.data());
     if (!record_path.empty()) unlink(unit_path(record_path).c_str());
     return;
   }
-  if (to_lb == 1)
+  if (for_balancer)
     keep_for_balancer(record_path);
   else
     hand_over(record_path);
@@ -27,7 +35,7 @@ void OutboxHandover::file_record(const OutboxRecord& record, int to_lb, std::str
 bool OutboxHandover::hand_over(const std::string& record_path) {
   if (!outbox_fd_.valid()) outbox_fd_ = unbound_unix_datagram();
   if (outbox_fd_.valid() &&
-      send_unix(outbox_fd_.get(), kOutboxAddSocket, with_nul("add " + record_path)))
+      send_unix(outbox_fd_.get(), endpoints::kOutboxAddSocket, encode_outbox_add(record_path)))
     return true;
   log_printf(LOG_WARNING, "outbox record %s not handed to the outbox; removed",
              record_path.c_str());

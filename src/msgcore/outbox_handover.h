@@ -3,9 +3,11 @@
 // distributed job (requests and broadcasts alike).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "job_destination.h"
 #include "unique_fd.h"
 
 namespace zept {
@@ -14,15 +16,13 @@ struct OutboxRecord;
 
 namespace zept::msgcore {
 
-inline constexpr const char* kOutboxAddSocket = "/var/run/SQL_SMS";
-
 class OutboxHandover {
  public:
   ~OutboxHandover() { discard_distribution(); }
   // Writes the outbox record of the job at `job_path` under a new temporary
-  // name, then keeps it for the balancer (to_lb 1) or hands it over. A
-  // record that cannot be written is logged and dropped.
-  void file_record(const OutboxRecord& record, int to_lb, std::string_view job_path);
+  // name, then keeps it for the load balancer or hands it over. A record
+  // that cannot be written is logged and dropped.
+  void file_record(const OutboxRecord& record, JobDestination destination, std::string_view job_path);
   // False (and the record removed) when txvault did not get it.
   bool hand_over(const std::string& record_path);
   // Keeps a record for the balancer's answer; an earlier record it never
@@ -38,6 +38,10 @@ class OutboxHandover {
   UniqueFd outbox_fd_;
   std::string kept_record_;
 };
+
+// The handler field of a new record: the local unit, or a placeholder that
+// the balancer's report replaces.
+int32_t outbox_handler_for(JobDestination destination);
 
 // The process's one hand-over.
 OutboxHandover& outbox_handover();

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zept::msgcore {
 
@@ -50,6 +51,13 @@ public:
   void erase(std::set<std::string, FoldedLess>::const_iterator at) { numbers_.erase(at); }
   size_t size() const { return numbers_.size(); }
   const std::set<std::string, FoldedLess> &numbers() const { return numbers_; }
+  // Moves the numbers, in the set's order, to the end of `out`; the set is
+  // empty afterwards.
+  void move_numbers_to(std::vector<std::string> &out) {
+    out.reserve(out.size() + numbers_.size());
+    while (!numbers_.empty())
+      out.push_back(std::move(numbers_.extract(numbers_.begin()).value()));
+  }
 
 private:
   // One search: the position found is the hint for the insertion.

@@ -1,7 +1,5 @@
 #include "send_request.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,40 +8,38 @@
 
 #include "address_book.h"
 #include "api_status.h"
-#include "datagram.h"
-#include "wire/job_file.h"
+#include "file_write.h"
 #include "outbox_handover.h"
-#include "wire/outbox_record.h"
 #include "recipient_set.h"
-#include "wire/request_file.h"
 #include "request_name.h"
 #include "shell.h"
 #include "system_log.h"
 #include "temp_files.h"
-#include "unique_fd.h"
 #include "unit_path.h"
+#include "wire/job_file.h"
+#include "wire/job_reference.h"
+#include "wire/outbox_record.h"
+#include "wire/request_file.h"
 
 namespace zept::msgcore {
 namespace {
 
 constexpr size_t kMaxNumberItem = 50;
 
-// The job file: the header, the text up to its first NUL, the numbers in
-// the set's order.
-std::string encode_job(const SendRequest &request, const RecipientSet &set) {
-  const std::string_view text =
-      std::string_view(request.text).substr(0, request.text.find('\0'));
-  JobFileHeader header;
-  header.recipient_count = static_cast<int32_t>(set.size());
-  header.encoding = request.encoding;
-  header.text_length = static_cast<int32_t>(text.size());
-  std::string bytes = encode_job_header(header);
-  bytes.reserve(bytes.size() + text.size() + set.size() * kJobRecipientSize);
-  bytes += text;
-  for (const std::string &number : set.numbers())
-    bytes += encode_recipient(number);
-  return bytes;
-}
+// A "send-sms" command with the converted request file it names.
+struct ParsedRequest {
+  RequestCommand command;
+  RequestNameFields name;
+  SendRequest request;
+};
+
+// The numbers of a request's recipients, the list its outbox record shows
+// (",a,b"), and whether it named a recipient or group that does not exist.
+struct ResolvedRecipients {
+  RecipientSet set;
+  std::string shown;
+  bool invalid_recipient = false;
+};
 
 class RequestExpander : public SendRequestExpander {
 public:
@@ -51,11 +47,18 @@ public:
       : book_(book), status_(status) {}
 
   bool convert_request(const std::string &request_path) override;
-  ExpandResult expand_request(const std::string &command, int to_lb) override;
+  ExpandResult expand_request(const std::string &command,
+                              JobDestination destination) override;
   void complete_distribution(int distribution_value) override;
   void discard_distribution() override;
 
 private:
+  std::optional<ParsedRequest> parse_request(const std::string &command) const;
+  ResolvedRecipients resolve_recipients(const ParsedRequest &parsed) const;
+  ExpandResult write_job(const ParsedRequest &parsed,
+                         ResolvedRecipients recipients,
+                         JobDestination destination) const;
+
   void add_book_numbers(RecipientSet &set) const;
   void add_group_members(const ContactGroup &group, RecipientSet &set) const;
   bool add_name(std::string_view name, RecipientSet &set) const;
@@ -110,7 +113,7 @@ bool RequestExpander::convert_request(const std::string &request_path) {
                request_path.c_str());
     return false;
   }
-  if (!create_new_file(host_request, encode_binary_request(*request))) {
+  if (!create_new_file(request_path, encode_binary_request(*request))) {
     log_printf(LOG_WARNING, "send request %s cannot be rewritten: %s",
                request_path.c_str(), std::strerror(errno));
     return false;
@@ -153,83 +156,67 @@ bool RequestExpander::add_name(std::string_view name, RecipientSet &set) const {
   return found;
 }
 
-ExpandResult RequestExpander::expand_request(const std::string &command,
-                                             int to_lb) {
-  ExpandResult result;
-  RequestCommand request = parse_request_command(command);
-  if (!is_request_file_path(request.path)) {
+// The command's request file in its converted form; none (and a malformed
+// file removed) when there is nothing to send.
+std::optional<ParsedRequest>
+RequestExpander::parse_request(const std::string &command) const {
+  ParsedRequest parsed;
+  parsed.command = parse_request_command(command);
+  const std::string &path = parsed.command.path;
+  if (!is_request_file_path(path)) {
     log_printf(LOG_WARNING,
                "send request refused: [%s] is not a temporary file",
-               printable_for_log(request.path).c_str());
-    return result;
+               printable_for_log(path).c_str());
+    return std::nullopt;
   }
-  const RequestNameFields fields = parse_request_name(request.path);
+  parsed.name = parse_request_name(path);
   std::string bytes;
-  if (!read_regular_file(unit_path(request.path), kBinaryRequestMaxBytes, bytes,
+  if (!read_regular_file(unit_path(path), kBinaryRequestMaxBytes, bytes,
                          true)) {
-    log_printf(LOG_WARNING, "send request %s cannot be opened",
-               request.path.c_str());
-    return result;
+    log_printf(LOG_WARNING, "send request %s cannot be opened", path.c_str());
+    return std::nullopt;
   }
   std::optional<SendRequest> decoded = decode_binary_request(bytes);
   if (!decoded) {
     log_printf(LOG_WARNING,
                "send request %s is not a converted request; nothing sent",
-               request.path.c_str());
-    remove_request_file(request.path);
-    return result;
+               path.c_str());
+    remove_request_file(path);
+    return std::nullopt;
   }
-  const SendRequest &sending = *decoded;
+  parsed.request = std::move(*decoded);
+  return parsed;
+}
 
-  char suffix[48];
-  if (request.interface_job)
-    std::snprintf(suffix, sizeof suffix, "-%u-%d-%d", fields.message_id,
-                  fields.modem, fields.priority);
-  else
-    std::snprintf(suffix, sizeof suffix, "-%d-%d", fields.modem,
-                  fields.priority);
-  const std::string job_path = new_suffixed_name("file", suffix);
-  if (job_path.empty()) {
-    log_printf(LOG_ERR, "no temporary name for a job file: %s",
-               std::strerror(errno));
-    remove_request_file(request.path);
-    return result;
-  }
-
-  if (request.interface_job)
-    status_.set_status(fields.message_id, kStatusInProgress);
-
-  OutboxRecord record;
-  record.handler = to_lb;
-  record.enc_type = sending.encoding;
-  record.msgid = request.interface_job ? fields.message_id : 0;
-  record.text = sending.text;
-  record.user = sending.user;
+// The NUMBER, NAME and GROUP lists through the address book. "__ALL__"
+// (every contact) and "__GALL__" (every group member) end the lists.
+ResolvedRecipients
+RequestExpander::resolve_recipients(const ParsedRequest &parsed) const {
+  ResolvedRecipients out;
   auto show = [&](std::string_view item) {
-    record.recipients += ',';
-    record.recipients += item;
+    out.shown += ',';
+    out.shown += item;
   };
-
-  RecipientSet set;
+  const SendRequest &request = parsed.request;
   struct ListField {
     const std::string *list;
     enum { numbers, names, groups } kind;
   };
-  const ListField lists[] = {{&sending.numbers, ListField::numbers},
-                             {&sending.names, ListField::names},
-                             {&sending.groups, ListField::groups}};
+  const ListField lists[] = {{&request.numbers, ListField::numbers},
+                             {&request.names, ListField::names},
+                             {&request.groups, ListField::groups}};
   for (const ListField &field : lists) {
     const std::string &list = *field.list;
     if (list.empty())
       continue;
     if (list == "__ALL__") {
-      add_book_numbers(set);
+      add_book_numbers(out.set);
       show("__ALL__");
       break;
     }
     if (list == "__GALL__") {
       for (const auto &group : book_.groups().groups())
-        add_group_members(*group, set);
+        add_group_members(*group, out.set);
       show("__GALL__");
       break;
     }
@@ -237,7 +224,7 @@ ExpandResult RequestExpander::expand_request(const std::string &command,
     case ListField::numbers:
       for (std::string_view item : split_request_list(list)) {
         item = item.substr(0, kMaxNumberItem);
-        set.add_named(item);
+        out.set.add_named(item);
         show(item);
       }
       break;
@@ -250,12 +237,12 @@ ExpandResult RequestExpander::expand_request(const std::string &command,
         if (first == "0") {
           if (second.empty())
             continue;
-          bool found = add_name(second, set);
-          if (!found && request.interface_job)
-            result.invalid_recipient = true;
+          bool found = add_name(second, out.set);
+          if (!found && parsed.command.interface_job)
+            out.invalid_recipient = true;
           show(second);
         } else if (!first.empty()) {
-          set.add_named(first.substr(0, kMaxNumberItem));
+          out.set.add_named(first.substr(0, kMaxNumberItem));
           show(second.empty() ? first : second);
         }
       }
@@ -265,30 +252,76 @@ ExpandResult RequestExpander::expand_request(const std::string &command,
       for (std::string_view name : split_request_list(list)) {
         const ContactGroup *group = book_.groups().find(name);
         if (group)
-          add_group_members(*group, set);
+          add_group_members(*group, out.set);
         else
-          result.invalid_recipient = true;
+          out.invalid_recipient = true;
         show(name);
       }
       break;
     }
   }
+  return out;
+}
 
-  if (!create_new_file(unit_path(job_path), encode_job(sending, set))) {
-    log_printf(LOG_ERR, "cannot write job file %s: %s", job_path.c_str(),
+// The job file (the text up to its first NUL, the numbers in the set's
+// order) and its outbox record; the request file is removed.
+ExpandResult RequestExpander::write_job(const ParsedRequest &parsed,
+                                        ResolvedRecipients recipients,
+                                        JobDestination destination) const {
+  const RequestCommand &command = parsed.command;
+  const SendRequest &request = parsed.request;
+  const std::optional<uint32_t> message_id =
+      command.interface_job ? std::optional<uint32_t>(parsed.name.message_id)
+                            : std::nullopt;
+  const std::string job_path = new_suffixed_name(
+      "file",
+      job_name_suffix(message_id, parsed.name.modem, parsed.name.priority));
+  if (job_path.empty()) {
+    log_printf(LOG_ERR, "no temporary name for a job file: %s",
                std::strerror(errno));
-    remove_request_file(request.path);
+    remove_request_file(command.path);
     return {};
   }
-  if (result.invalid_recipient)
+
+  JobFile file;
+  file.encoding = request.encoding;
+  file.text = request.text.substr(0, request.text.find('\0'));
+  recipients.set.move_numbers_to(file.recipients);
+  if (!create_new_file(job_path, encode_job_file(file))) {
+    log_printf(LOG_ERR, "cannot write job file %s: %s", job_path.c_str(),
+               std::strerror(errno));
+    remove_request_file(command.path);
+    return {};
+  }
+  if (recipients.invalid_recipient)
     log_printf(LOG_WARNING,
                "send request %s names a recipient that does not exist",
-               request.path.c_str());
+               command.path.c_str());
 
-  outbox_handover().file_record(record, to_lb, job_path);
-  remove_request_file(request.path);
+  OutboxRecord record;
+  record.recipients = std::move(recipients.shown);
+  record.handler = outbox_handler_for(destination);
+  record.enc_type = request.encoding;
+  record.msgid = message_id.value_or(0);
+  record.text = request.text;
+  record.user = request.user;
+  outbox_handover().file_record(record, destination, job_path);
+  remove_request_file(command.path);
+
+  ExpandResult result;
   result.job_path = job_path;
+  result.invalid_recipient = recipients.invalid_recipient;
   return result;
+}
+
+ExpandResult RequestExpander::expand_request(const std::string &command,
+                                             JobDestination destination) {
+  std::optional<ParsedRequest> parsed = parse_request(command);
+  if (!parsed)
+    return {};
+  if (parsed->command.interface_job)
+    status_.set_status(parsed->name.message_id, kStatusInProgress);
+  return write_job(*parsed, resolve_recipients(*parsed), destination);
 }
 
 void RequestExpander::complete_distribution(int distribution_value) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "job_destination.h"
 #include "outbox_handover.h"
 
 namespace zept::msgcore {
@@ -33,9 +34,8 @@ class SendRequestExpander {
   // when there is nothing to send (the request file is gone then).
   virtual bool convert_request(const std::string& request_path) = 0;
   // Expands the request that `command` names ("send-sms <path>" or
-  // "send-sms api <path>"): for local sending (to_lb 0) or for the load
-  // balancer (to_lb 1), which keeps the outbox record back.
-  virtual ExpandResult expand_request(const std::string& command, int to_lb) = 0;
+  // "send-sms api <path>") into a job for `destination`.
+  virtual ExpandResult expand_request(const std::string& command, JobDestination destination) = 0;
   // The load balancer's outcome for the last distributed job: write the
   // distribution value into the kept-back outbox record and hand it to the
   // outbox, or delete it.

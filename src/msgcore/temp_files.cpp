@@ -7,7 +7,6 @@
 
 #include <cerrno>
 
-#include "fd_io.h"
 #include "unique_fd.h"
 #include "unit_path.h"
 
@@ -25,16 +24,6 @@ std::string new_suffixed_name(const char* stem, std::string_view suffix) {
   if (base.empty()) return "";
   unlink(unit_path(base).c_str());
   return base + std::string(suffix);
-}
-
-bool create_new_file(const std::string& host_path, std::string_view bytes) {
-  UniqueFd fd(open(host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.valid()) return false;
-  if (!write_all(fd.get(), bytes)) {
-    unlink(host_path.c_str());
-    return false;
-  }
-  return true;
 }
 
 bool read_regular_file(const std::string& host_path, size_t limit, std::string& out,

@@ -19,9 +19,6 @@ std::string new_temporary_name(const char* stem);
 // again. "" on failure.
 std::string new_suffixed_name(const char* stem, std::string_view suffix);
 
-// Creates a new file (never over an existing name or link) holding `bytes`.
-bool create_new_file(const std::string& host_path, std::string_view bytes);
-
 // Reads at most `limit` bytes of the regular file at a host path, never
 // following a symbolic link and never waiting on a pipe. With `whole_only`
 // a larger file is refused.

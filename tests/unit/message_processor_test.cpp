@@ -97,8 +97,11 @@ class MessageProcessorTest : public ::testing::Test {
     }
   }
 
+  // The job file of a broadcast built at once, if any.
   std::optional<std::string> received(const std::string& datagram) {
-    return processor_->process_from_mlink(classify_mlink_message(datagram), datagram);
+    std::optional<BroadcastJob> job = processor_->process_from_mlink(classify_mlink_message(datagram), datagram);
+    if (!job) return std::nullopt;
+    return job->job_path;
   }
   ProcessorResult record(const std::string& sender, const std::string& text, char encoding = '0') {
     ProcessorRecord r;
@@ -114,7 +117,7 @@ class MessageProcessorTest : public ::testing::Test {
     test::write_file(host(path), "web)|(" + std::string(1, encoding) + ")|(" + std::to_string(text.size()) +
                                      ")|(" + text + ")|(NUMBER:0:)|(NAME:0:)|(GROUP:0:)|(");
     api_process_trigs("send-sms api" + std::to_string(kind) + " " + path,
-                      InterfaceTriggerServices{*processor_, *queue_, outlets_, status_});
+                      InterfaceTriggerServices{*processor_, *queue_, status_});
     EXPECT_FALSE(fs::exists(host(path))) << "the request file is removed";
   }
   std::vector<int> statuses_of(uint32_t id) const {
@@ -215,6 +218,14 @@ TEST_F(MessageProcessorTest, ABroadcastGoesToTheSenderFirstThenToEveryMemberOnce
   job = received(smsg("333", "MEET"));
   ASSERT_TRUE(job);
   EXPECT_EQ(job_recipients(*job), (std::vector<std::string>{"333", "222", "444"}));
+
+  // The broadcast goes out on the modem that received the trigger.
+  std::string on_modem_2 = encode_received_record({2, "+4917", "26/12/21", "10:11:12", "MEET", "0"});
+  std::optional<BroadcastJob> broadcast =
+      processor_->process_from_mlink(classify_mlink_message(on_modem_2), on_modem_2);
+  ASSERT_TRUE(broadcast);
+  EXPECT_EQ(broadcast->modem_index, 2);
+  EXPECT_TRUE(broadcast->job_path.ends_with("-0-2-3")) << broadcast->job_path;
 }
 
 TEST_F(MessageProcessorTest, BroadcastAuthorisationAndEmptyGroups) {

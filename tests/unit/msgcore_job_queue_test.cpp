@@ -74,7 +74,7 @@ TEST_F(MsgcoreJobQueue, HigherPrioritiesLeaveFirstOnePerNextJobRequest) {
   EXPECT_EQ(test::read_file(host("/var/run/job_stats_file")), "3\n1\n1\n1\n0\n0");
 
   // Busy: nothing leaves until the transceiver asks.
-  queue_->create_job_from_pending_jobs(0);
+  queue_->create_job_from_pending_jobs(JobDestination::transceiver);
   EXPECT_TRUE(outlets_.sent.empty());
 
   std::vector<std::string> expected = {"/var/tmp/fileB-0-0-3.job", "/var/tmp/fileC-0-0-2.job",
@@ -92,6 +92,25 @@ TEST_F(MsgcoreJobQueue, HigherPrioritiesLeaveFirstOnePerNextJobRequest) {
   EXPECT_EQ(expander_.expanded[0].command, "send-sms /var/tmp/fileB-0-0-3");
   EXPECT_EQ(rows(), 0);
   EXPECT_EQ(test::read_file(host("/var/run/job_stats_file")), "0\n0\n0\n0\n0\n3");
+}
+
+TEST_F(MsgcoreJobQueue, AJobIsInProgressOnlyOnceTheTransceiverHasItsReference) {
+  queue("lost-0-0-2", "one");
+  queue("kept-0-0-2", "two");
+  queue_->set_job_in_progress(false);
+  outlets_.mlink_accepts = false;
+  queue_->next_job_requested();
+  ASSERT_EQ(mlink_paths(), std::vector<std::string>{"/var/tmp/lost-0-0-2.job"});
+  EXPECT_FALSE(queue_->job_in_progress()) << "a failed send leaves the queue idle";
+  EXPECT_EQ(queue_->counters().to_mlink, 0);
+  EXPECT_TRUE(test::read_file(host("/var/run/job_stats_file")).ends_with("\n0"));
+
+  outlets_.mlink_accepts = true;
+  queue_->next_job_requested();
+  EXPECT_EQ(mlink_paths().back(), "/var/tmp/kept-0-0-2.job");
+  EXPECT_TRUE(queue_->job_in_progress());
+  EXPECT_EQ(queue_->counters().to_mlink, 1);
+  EXPECT_EQ(test::read_file(host("/var/run/job_stats_file")), "0\n0\n0\n0\n0\n1");
 }
 
 TEST_F(MsgcoreJobQueue, SamePriorityLeavesInArrivalOrder) {
@@ -245,7 +264,7 @@ TEST_F(MsgcoreJobQueue, LoadBalancerExchange) {
   ASSERT_EQ(outlets_.sent.size(), 1u);
   EXPECT_EQ(outlets_.sent[0].to, Sent::kSpreader);
   EXPECT_EQ(outlets_.sent[0].bytes, job_reference("/var/tmp/dist-0-0-2.job"));
-  EXPECT_EQ(expander_.expanded.back().to_lb, 1);
+  EXPECT_EQ(expander_.expanded.back().destination, JobDestination::load_balancer);
   EXPECT_EQ(queue_->counters().to_lb, 1);
 
   // Mode 0 with a full result: status 6 with the slave's address, number and id.

@@ -47,13 +47,14 @@ class RecordingOutlets : public zept::msgcore::Outlets {
  public:
   bool to_mlink(int modem_number, std::string_view bytes) override {
     sent.push_back({Sent::kMlink, modem_number, std::string(bytes)});
-    return true;
+    return mlink_accepts;
   }
   bool to_spreader(std::string_view bytes) override {
     sent.push_back({Sent::kSpreader, 0, std::string(bytes)});
     return true;
   }
   std::vector<Sent> sent;
+  bool mlink_accepts = true;  // false: every send to a transceiver fails
 };
 
 // Makes a job for every request: the job file is the request path with
@@ -61,9 +62,10 @@ class RecordingOutlets : public zept::msgcore::Outlets {
 class FakeExpander : public zept::msgcore::SendRequestExpander {
  public:
   bool convert_request(const std::string&) override { return true; }
-  zept::msgcore::ExpandResult expand_request(const std::string& command, int to_lb) override {
+  zept::msgcore::ExpandResult expand_request(const std::string& command,
+                                             zept::msgcore::JobDestination destination) override {
     std::string path = command.substr(command.rfind(' ') + 1);
-    expanded.push_back({command, zept::test::read_file(host(path)), to_lb});
+    expanded.push_back({command, zept::test::read_file(host(path)), destination});
     std::filesystem::remove(host(path));
     zept::msgcore::ExpandResult result;
     if (!make_jobs) return result;
@@ -78,7 +80,7 @@ class FakeExpander : public zept::msgcore::SendRequestExpander {
   struct Expanded {
     std::string command;
     std::string content;
-    int to_lb;
+    zept::msgcore::JobDestination destination;
   };
   std::vector<Expanded> expanded;
   std::vector<int> distributions;  // -1: discarded
@@ -102,15 +104,15 @@ class RecordingStatus : public zept::msgcore::StatusRecorder {
 
 class FakeBroadcasts : public zept::msgcore::BroadcastBuilder {
  public:
-  zept::msgcore::BroadcastJob build_broadcast(const zept::msgcore::BroadcastAction&,
-                                              const std::string&, int) override {
+  zept::msgcore::BroadcastJob build_broadcast(const zept::msgcore::BroadcastAction&, const std::string&,
+                                              zept::msgcore::JobDestination) override {
     return {};
   }
   std::string write_pending_record(const zept::msgcore::BroadcastAction&) override { return ""; }
   zept::msgcore::BroadcastJob build_queued_broadcast(const std::string& record_path, bool from_sms,
                                                      const std::string& user, int priority,
-                                                     int to_lb) override {
-    built.push_back({zept::test::read_file(host(record_path)), from_sms, user, priority, to_lb});
+                                                     zept::msgcore::JobDestination destination) override {
+    built.push_back({zept::test::read_file(host(record_path)), from_sms, user, priority, destination});
     zept::msgcore::BroadcastJob job;
     job.job_path = "/var/tmp/broadcast.job";
     job.message_id = 77;
@@ -126,7 +128,7 @@ class FakeBroadcasts : public zept::msgcore::BroadcastBuilder {
     bool from_sms;
     std::string user;
     int priority;
-    int to_lb;
+    zept::msgcore::JobDestination destination;
   };
   std::vector<Built> built;
   bool has_recipients = true;

@@ -21,6 +21,7 @@
 #include "wire/request_file.h"
 #include "send_request.h"
 #include "wire/api_status_record.h"
+#include "wire/endpoints.h"
 
 using namespace zept;
 using namespace zept::msgcore;
@@ -123,7 +124,7 @@ class SendingExpansion : public ::testing::Test {
 protected:
   void SetUp() override {
     test_root();
-    outbox_ = bind_unix_datagram(kOutboxAddSocket, true);
+    outbox_ = bind_unix_datagram(endpoints::kOutboxAddSocket, true);
     ASSERT_TRUE(outbox_.valid());
     book_ = std::make_unique<AddressBook>();
     std::string status;
@@ -137,7 +138,7 @@ protected:
   }
   void TearDown() override {
     expander_.reset();
-    unlink(host(kOutboxAddSocket).c_str());
+    unlink(host(endpoints::kOutboxAddSocket).c_str());
   }
 
   static void write_status_file(uint32_t first, int count) {
@@ -160,13 +161,15 @@ protected:
 
   // Writes the text request, converts and expands it.
   ExpandResult send(const SendRequest &request, const std::string &name,
-                    bool interface_job = false, int to_lb = 0) {
+                    bool interface_job = false,
+                    JobDestination destination = JobDestination::transceiver) {
     std::string path = "/var/tmp/" + name;
     test::write_file(host(path), encode_text_request(request));
     if (!expander_->convert_request(path))
       return {};
     return expander_->expand_request(
-        std::string("send-sms ") + (interface_job ? "api " : "") + path, to_lb);
+        std::string("send-sms ") + (interface_job ? "api " : "") + path,
+        destination);
   }
   static JobFile job_of(const ExpandResult &result) {
     std::optional<JobFile> job =
@@ -306,7 +309,7 @@ TEST_F(SendingExpansion, LookedUpNumbersStopAt20000NamedOnesAlwaysCount) {
 }
 
 TEST_F(SendingExpansion, KeptBackRecordWaitsForTheLoadBalancer) {
-  ExpandResult result = send(request_to("+448"), "lb-107-0-2", true, 1);
+  ExpandResult result = send(request_to("+448"), "lb-107-0-2", true, JobDestination::load_balancer);
   ASSERT_FALSE(result.job_path.empty());
   EXPECT_FALSE(handed_record());
   expander_->complete_distribution(kOutboxHandlerSeveralSlaves);
@@ -315,7 +318,7 @@ TEST_F(SendingExpansion, KeptBackRecordWaitsForTheLoadBalancer) {
   EXPECT_EQ(record->handler, kOutboxHandlerSeveralSlaves);
   EXPECT_EQ(record->msgid, 107u);
   // A discarded one is removed and never handed over.
-  send(request_to("+448"), "lb2-108-0-2", true, 1);
+  send(request_to("+448"), "lb2-108-0-2", true, JobDestination::load_balancer);
   size_t before = std::distance(fs::directory_iterator(host("/var/tmp")),
                                 fs::directory_iterator());
   expander_->discard_distribution();
@@ -362,7 +365,7 @@ TEST_F(SendingExpansion, BadRequestFilesSendNothingAndLeaveNothing) {
   }
   // A text file that was never converted is not expanded.
   test::write_file(host("/var/tmp/raw-0-0-2"), good);
-  EXPECT_TRUE(expander_->expand_request("send-sms /var/tmp/raw-0-0-2", 0)
+  EXPECT_TRUE(expander_->expand_request("send-sms /var/tmp/raw-0-0-2", JobDestination::transceiver)
                   .job_path.empty());
   EXPECT_FALSE(fs::exists(host("/var/tmp/raw-0-0-2")));
   EXPECT_FALSE(handed_record());
@@ -376,7 +379,7 @@ TEST_F(SendingExpansion, RequestPathsOutsideTheRuleTouchNothing) {
                            "var/tmp/x", "/var/tmp/sub/../../secret/keep", ""};
   for (const char *path : refused) {
     EXPECT_FALSE(expander_->convert_request(path)) << path;
-    EXPECT_TRUE(expander_->expand_request(std::string("send-sms ") + path, 0)
+    EXPECT_TRUE(expander_->expand_request(std::string("send-sms ") + path, JobDestination::transceiver)
                     .job_path.empty());
   }
   EXPECT_EQ(test::read_file(host("/var/secret/keep")), "secret");
@@ -384,7 +387,7 @@ TEST_F(SendingExpansion, RequestPathsOutsideTheRuleTouchNothing) {
   fs::create_symlink(host("/var/secret/keep"), host("/var/tmp/link-0-0-2"));
   EXPECT_FALSE(expander_->convert_request("/var/tmp/link-0-0-2"));
   EXPECT_TRUE(fs::is_symlink(host("/var/tmp/link-0-0-2")));
-  EXPECT_TRUE(expander_->expand_request("send-sms /var/tmp/link-0-0-2", 0)
+  EXPECT_TRUE(expander_->expand_request("send-sms /var/tmp/link-0-0-2", JobDestination::transceiver)
                   .job_path.empty());
   EXPECT_TRUE(fs::is_symlink(host("/var/tmp/link-0-0-2")));
   EXPECT_EQ(test::read_file(host("/var/secret/keep")), "secret");
@@ -395,7 +398,7 @@ TEST_F(SendingExpansion, RequestPathsOutsideTheRuleTouchNothing) {
   test::write_file(host(odd), encode_text_request(request_to("+441")));
   EXPECT_TRUE(expander_->convert_request(odd));
   EXPECT_FALSE(
-      expander_->expand_request("send-sms " + odd, 0).job_path.empty());
+      expander_->expand_request("send-sms " + odd, JobDestination::transceiver).job_path.empty());
   for (const char *made : {"pwned", "pwned2", "pwned3"}) {
     EXPECT_FALSE(fs::exists(made));
     EXPECT_FALSE(fs::exists(host(std::string("/var/tmp/") + made)));
