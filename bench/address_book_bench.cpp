@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "address_book.h"
-#include "address_book_files.h"
 #include "address_book_records.h"
+#include "file_write.h"
+#include "unit_files.h"
 
 using namespace zept::msgcore;
 
@@ -222,7 +223,7 @@ void BM_save_baseline(benchmark::State& state) {
     sort_saved_records(records);
     std::string text;
     for (const auto& r : records) text += r;
-    benchmark::DoNotOptimize(replace_unit_file("/var/AddressBook/Baseline_Book", text));
+    benchmark::DoNotOptimize(zept::replace_file_whole("/var/AddressBook/Baseline_Book", text));
   }
 }
 BENCHMARK(BM_save_baseline)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,8 @@ add_library(msgcore_address_book STATIC
   ${CMAKE_CURRENT_LIST_DIR}/radix_tree.cpp
   ${CMAKE_CURRENT_LIST_DIR}/groups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/address_book.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/address_book_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unit_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gui_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/address_book_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/address_book_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/csv.cpp

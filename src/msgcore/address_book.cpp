@@ -6,7 +6,8 @@
 #include <bitset>
 #include <cerrno>
 
-#include "address_book_files.h"
+#include "file_write.h"
+#include "unit_files.h"
 #include "address_book_records.h"
 #include "shell.h"
 #include "system_log.h"
@@ -227,16 +228,16 @@ const char* mode_text(KeyMode mode) { return mode == KeyMode::by_number ? "1\n" 
 }  // namespace
 
 std::string AddressBook::ab_save() {
-  if (!write_unit_file(paths::sort_bootup, mode_text(mode())))
+  if (!replace_file_whole(paths::sort_bootup, mode_text(mode())))
     log_printf(LOG_WARNING, "address book: cannot write %s", unit_path(paths::sort_bootup).c_str());
   std::vector<std::string> records = saved_records(false);
   sort_saved_records(records);
-  if (!replace_unit_file(paths::address_book, join(records))) {
+  if (!replace_file_whole(paths::address_book, join(records))) {
     log_printf(LOG_ERR, "address book: cannot write %s", unit_path(paths::address_book).c_str());
     return "ERROR";
   }
   if (groups_.group_count() > 0) {
-    if (!replace_unit_file(paths::groups, groups_.groups_file_text())) {
+    if (!replace_file_whole(paths::groups, groups_.groups_file_text())) {
       log_printf(LOG_ERR, "address book: cannot write %s", unit_path(paths::groups).c_str());
       return "ERROR";
     }
@@ -260,13 +261,13 @@ std::string AddressBook::ab_switch_sort(std::string_view requested) {
     remove_unit_file(paths::temp_address_book);
     remove_unit_file(paths::temp_groups);
   };
-  if (!replace_unit_file(paths::temp_address_book, join(records))) {
+  if (!replace_file_whole(paths::temp_address_book, join(records))) {
     log_printf(LOG_ERR, "address book: cannot write %s",
                unit_path(paths::temp_address_book).c_str());
     return "ERROR";
   }
   if (groups_.group_count() > 0 &&
-      !replace_unit_file(paths::temp_groups, groups_.groups_file_text())) {
+      !replace_file_whole(paths::temp_groups, groups_.groups_file_text())) {
     drop_temporaries();
     return "ERROR";
   }
@@ -284,7 +285,7 @@ std::string AddressBook::ab_switch_sort(std::string_view requested) {
     return "ERROR:Contacts differ only in letter case; key mode not changed";
   }
   (void)report;
-  if (!write_unit_file(paths::sort_status, text + "\n"))
+  if (!replace_file_whole(paths::sort_status, text + "\n"))
     log_printf(LOG_WARNING, "address book: cannot write %s", unit_path(paths::sort_status).c_str());
   std::swap(tree_, rebuilt.tree_);
   std::swap(groups_, rebuilt.groups_);
@@ -350,7 +351,7 @@ void AddressBook::ab_load(LoadVariant variant) {
     else
       mode = this->mode();
   }
-  if (variant == LoadVariant::start && !write_unit_file(paths::sort_status, mode_text(mode)))
+  if (variant == LoadVariant::start && !replace_file_whole(paths::sort_status, mode_text(mode)))
     log_printf(LOG_WARNING, "address book: cannot write %s", unit_path(paths::sort_status).c_str());
 
   std::string_view groups_file = variant == LoadVariant::start ? paths::groups : paths::temp_groups;
@@ -409,7 +410,7 @@ bool AddressBook::ab_export_csv(std::string_view path) const {
     out += "\r\n";
     return true;
   });
-  if (!write_unit_file(path, out)) {
+  if (!recreate_file(path, out, 0644)) {
     log_printf(LOG_ERR, "address book: cannot write %s", unit_path(path).c_str());
     return false;
   }
@@ -422,7 +423,7 @@ AddressBook& address_book() {
 }
 
 void ab_mark_loading() {
-  if (!unit_file_exists(paths::init_marker)) write_unit_file(paths::init_marker, "");
+  if (!unit_file_exists(paths::init_marker)) create_new_file(paths::init_marker, "", 0644);
 }
 
 void ab_startup_restore() {
@@ -439,8 +440,8 @@ void ab_startup_restore() {
   }
   if (::mkdir(unit_path(paths::directory).c_str(), 0755) != 0 && errno != EEXIST)
     log_printf(LOG_ERR, "address book: cannot create %s", unit_path(paths::directory).c_str());
-  if (!unit_file_exists(paths::address_book)) write_unit_file(paths::address_book, "");
-  write_unit_file(paths::init_marker, "");
+  if (!unit_file_exists(paths::address_book)) create_new_file(paths::address_book, "", 0644);
+  recreate_file(paths::init_marker, "", 0644);
   address_book().ab_load(AddressBook::LoadVariant::start);
 }
 

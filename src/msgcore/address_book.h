@@ -33,7 +33,6 @@ inline constexpr std::string_view directory = "/var/AddressBook";
 inline constexpr std::string_view archive = "/var/AddressBook.tar";
 inline constexpr std::string_view archive_rejected = "/var/AddressBook.tar.rejected";
 inline constexpr std::string_view init_marker = "/var/run/init_address_book";
-inline constexpr std::string_view response_file = "/var/run/RESPONSE_FILE";
 }  // namespace paths
 
 // Why a contact cannot be stored: "" when it can, else an "ERROR:" text.

@@ -3,28 +3,16 @@
 #include <array>
 
 #include "address_book.h"
-#include "address_book_files.h"
 #include "address_book_records.h"
+#include "fields.h"
+#include "file_write.h"
+#include "gui_fields.h"
 #include "system_log.h"
 #include "trigger_lists.h"
 #include "unit_path.h"
+#include "wire/gui_frame.h"
 
 namespace zept::msgcore {
-
-bool next_field(std::string_view& text, std::string_view delimiter, std::string& field) {
-  size_t at = text.find(delimiter);
-  if (at == std::string_view::npos) {
-    field.clear();
-    return false;
-  }
-  field.assign(text.substr(0, at));
-  text.remove_prefix(at + delimiter.size());
-  return true;
-}
-
-std::string& store_status() { return address_book().status(); }
-
-void begin_gui_command() { store_status() = "Invalid String to Parse"; }
 
 namespace {
 
@@ -47,14 +35,16 @@ std::optional<int> parse_start(std::string_view text) {
 }
 
 // Each listing first empties the response file, as the pages expect.
-void empty_response_file() { write_unit_file(kResponseFile, ""); }
+void empty_response_file() { replace_file_whole(kGuiResponseFile, ""); }
 
+// The listing goes to the response file whole: a page reading it while the
+// next listing is written sees the old one or the new one.
 std::string reply_with_response(const std::string& content) {
-  if (!write_unit_file(kResponseFile, content)) {
-    log_printf(LOG_ERR, "address book: cannot write %s", unit_path(kResponseFile).c_str());
+  if (!replace_file_whole(kGuiResponseFile, content)) {
+    log_printf(LOG_ERR, "address book: cannot write %s", unit_path(kGuiResponseFile).c_str());
     return "ERROR";
   }
-  return std::string(kResponseFile);
+  return kGuiResponseFile;
 }
 
 // The contact named by a command's name and number, looked up as the store

@@ -13,20 +13,6 @@
 
 namespace zept::msgcore {
 
-inline constexpr std::string_view kResponseFile = "/var/run/RESPONSE_FILE";
-
-// Takes the next field ended by `delimiter` from the front of `text`. Found:
-// `field` is the text before the delimiter, `text` becomes the rest after
-// it, true. Not found: `field` is cleared, `text` is unchanged, false. An
-// empty field between two delimiters is found and empty.
-bool next_field(std::string_view& text, std::string_view delimiter, std::string& field);
-
-// The result text of the last address-book operation; several commands
-// reply with it.
-std::string& store_status();
-// Every command starts with the status "Invalid String to Parse".
-void begin_gui_command();
-
 // "get-sms phone_book": start, or search text and start.
 std::string get_phone_book(std::string_view fields);
 // "get-sms phone_number": number.

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "address_book_files.h"
+#include "file_write.h"
+#include "unit_files.h"
 #include "shell.h"
 #include "system_log.h"
 #include "unit_path.h"
@@ -96,7 +97,7 @@ bool parse_csv_line(std::string_view line, const CsvLayout& layout, CsvFields& f
 CsvImportReport csv_import(AddressBook& book) {
   CsvImportReport report;
   auto finish = [] {
-    if (unit_file_exists(csv_paths::import_file)) write_unit_file(csv_paths::import_file, "");
+    if (unit_file_exists(csv_paths::import_file)) recreate_file(csv_paths::import_file, "", 0644);
     remove_unit_file(csv_paths::layout_file);
   };
   auto layout_text = read_unit_file(csv_paths::layout_file);
@@ -144,7 +145,7 @@ CsvImportReport csv_import(AddressBook& book) {
     }
   }
   if (!report.refusal.empty()) {
-    write_unit_file(marker, "");
+    recreate_file(marker, "", 0644);
     log_printf(LOG_WARNING, "csv import: nothing imported, %s", report.refusal.c_str());
     finish();
     return report;
@@ -187,14 +188,14 @@ std::string handle_csv_import_command(std::string_view) {
 std::string csv_export(const AddressBook& book) {
   if (unit_file_exists(csv_paths::http_timeout)) {
     std::string old = read_first_line(csv_paths::http_timeout, 127).value_or("");
-    if (!write_unit_file(csv_paths::saved_http_timeout, old)) {
+    if (!replace_file_whole(csv_paths::saved_http_timeout, old)) {
       log_printf(LOG_ERR, "csv export: cannot write %s, export abandoned",
                  unit_path(csv_paths::saved_http_timeout).c_str());
       return "";
     }
   }
-  write_unit_file(csv_paths::http_timeout, "3600");
-  write_unit_file(csv_paths::export_location_file, std::string(csv_paths::export_file) + "\n");
+  replace_file_whole(csv_paths::http_timeout, "3600");
+  recreate_file(csv_paths::export_location_file, std::string(csv_paths::export_file) + "\n", 0644);
   book.ab_export_csv(csv_paths::export_file);
   int rc = run_program({unit_path(csv_paths::archive_tool)});
   if (rc != 0)

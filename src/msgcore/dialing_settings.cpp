@@ -1,11 +1,13 @@
 #include "dialing_settings.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
-#include "address_book_commands.h"
-#include "push_settings.h"
+#include "file_write.h"
+#include "gui_fields.h"
 #include "system_log.h"
 #include "unit_path.h"
 
@@ -67,6 +69,11 @@ int& dialing_limit() {
   return limit;
 }
 
+std::string& dialing_value() {
+  static std::string value;
+  return value;
+}
+
 int read_dialing_limit(std::string_view path) {
   std::optional<std::vector<std::string>> lines = read_lines(path);
   if (!lines) return 0;
@@ -91,12 +98,12 @@ std::string get_international_dialing(std::string_view fields) {
       }
     bool enabled = value == "enable";
     if (!enabled) dialing_limit() = 0;
-    store_status() = enabled ? "checked" : "";
+    dialing_value() = enabled ? "checked" : "";
   } else {
-    store_status() = "";
+    dialing_value() = "";
     for (const std::string& line : lines)
       if (holds(line, kMaxDigitsKey)) {
-        if (std::optional<int> digits = max_digits_of(line)) store_status() = std::to_string(*digits);
+        if (std::optional<int> digits = max_digits_of(line)) dialing_value() = std::to_string(*digits);
         break;
       }
   }
@@ -147,7 +154,11 @@ std::optional<int> change_international_dialing(std::string_view fields) {
     }
   }
   if (!key_written) content += key_line + "\n";
-  if (!replace_settings_file(kInternationalDialingFile, content, kDialingTempTemplate)) return std::nullopt;
+  if (!replace_file_whole(kInternationalDialingFile, content)) {
+    log_printf(LOG_ERR, "cannot replace %s: %s", unit_path(kInternationalDialingFile).c_str(),
+               std::strerror(errno));
+    return std::nullopt;
+  }
 
   if (disabling) dialing_limit() = 0;
   if (digits) dialing_limit() = *digits;

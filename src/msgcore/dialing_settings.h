@@ -15,8 +15,6 @@
 namespace zept::msgcore {
 
 inline constexpr const char* kInternationalDialingFile = "/var/config/international_dialing";
-// Where a rewrite of the settings is prepared before it replaces the file.
-inline constexpr const char* kDialingTempTemplate = "/var/tmp/temp_file_test-XXXXXX";
 
 // The dialing limit msgcore holds (0: no limit).
 int& dialing_limit();
@@ -26,10 +24,13 @@ int& dialing_limit();
 // "max-digits"; 0 for a missing file.
 int read_dialing_limit(std::string_view path = kInternationalDialingFile);
 
+// What the last "get-sms international-dialing" read: "checked" or "" for
+// "dialing", the number for "max-digits".
+std::string& dialing_value();
+
 // "get-sms international-dialing" with the field "dialing" or "max-digits".
-// The value goes to the status text ("checked" or "" for "dialing", the
-// number for "max-digits"); reading "dialing" while it is not enabled sets
-// the limit to 0. "SUCCESS", or "ERROR" for another field.
+// The value goes to dialing_value(); reading "dialing" while it is not
+// enabled sets the limit to 0. "SUCCESS", or "ERROR" for another field.
 std::string get_international_dialing(std::string_view fields);
 
 // "add-sms international-dialing" with "dialing^|^enable|disable^|^" or

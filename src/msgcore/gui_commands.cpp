@@ -1,6 +1,6 @@
 #include "gui_commands.h"
 
-#include "address_book_commands.h"
+#include "gui_fields.h"
 
 namespace zept::msgcore {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "address_book_commands.h"
+#include "gui_fields.h"
 #include "datagram.h"
 #include "dialing_settings.h"
 #include "wire/mlink_pid_record.h"

@@ -3,15 +3,16 @@
 #include <cstdio>
 
 #include "address_book_commands.h"
-#include "address_book_files.h"
 #include "cli_common_api.h"
 #include "csv.h"
+#include "file_write.h"
 #include "interface_triggers.h"
 #include "modem_commands.h"
 #include "request_name.h"
 #include "system_log.h"
 #include "trigger_tables.h"
 #include "unit_path.h"
+#include "wire/gui_frame.h"
 
 namespace zept::msgcore {
 
@@ -73,8 +74,8 @@ void register_address_book_commands(GuiCommands& commands) {
   // The pages read a listing from the response file: every "get-sms" starts
   // it empty, so a failed listing never shows the previous one.
   commands.before_word("get-sms", [] {
-    if (!write_unit_file(kResponseFile, ""))
-      log_printf(LOG_WARNING, "cannot empty %s", unit_path(kResponseFile).c_str());
+    if (!replace_file_whole(kGuiResponseFile, ""))
+      log_printf(LOG_WARNING, "cannot empty %s", unit_path(kGuiResponseFile).c_str());
   });
   for (const AddressBookCommand& row : address_book_commands())
     commands.add_row(std::string(row.word), std::string(row.sub_word), row.handler);

@@ -1,46 +1,26 @@
 #include "push_settings.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
-#include "address_book_commands.h"
-#include "big_endian.h"
 #include "cli_common_api.h"
 #include "datagram.h"
-#include "fd_io.h"
+#include "file_write.h"
+#include "gui_fields.h"
 #include "inbox_handover.h"
 #include "shell.h"
 #include "system_log.h"
 #include "time_scale.h"
 #include "unit_path.h"
+#include "wire/endpoints.h"
 
 namespace zept::msgcore {
 namespace {
 
-constexpr mode_t kNewFileMode = 0644;
 constexpr double kPushClientStartPause = 2.0;
-constexpr int32_t kInboxPushSwitch = 4;
-
-// Writes `content` to a fresh file from the host template and renames it
-// over `host_target`. 0 when done, else the errno of the step that failed
-// (the temporary file is removed then).
-int write_and_rename(std::string host_template, const std::string& host_target, std::string_view content,
-                     mode_t mode) {
-  int fd = mkostemp(host_template.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = 0;
-  if (!write_all(fd, content) || fchmod(fd, mode) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(host_template.c_str(), host_target.c_str()) != 0) error = errno;
-  if (error != 0) unlink(host_template.c_str());
-  return error;
-}
 
 bool holds_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -50,22 +30,6 @@ bool take_value(std::string_view fields, std::string& value) {
 }
 
 }  // namespace
-
-bool replace_settings_file(std::string_view target, std::string_view content,
-                           std::string_view temp_template) {
-  std::string host_target = unit_path(target);
-  struct stat info {};
-  mode_t mode = stat(host_target.c_str(), &info) == 0 ? (info.st_mode & 07777) : kNewFileMode;
-  int error = write_and_rename(unit_path(temp_template), host_target, content, mode);
-  // A temporary directory on another file system cannot be renamed from:
-  // the file is prepared beside its target instead.
-  if (error == EXDEV) error = write_and_rename(host_target + "-XXXXXX", host_target, content, mode);
-  if (error != 0) {
-    log_printf(LOG_ERR, "cannot replace %s: %s", host_target.c_str(), std::strerror(error));
-    return false;
-  }
-  return true;
-}
 
 bool write_server_key(std::string_view path, std::string_view key, std::string_view value) {
   if (key.empty() || holds_line_break(key) || holds_line_break(value)) {
@@ -99,17 +63,21 @@ bool write_server_key(std::string_view path, std::string_view key, std::string_v
     if (in.bad()) return false;
     if (!replaced) content += new_line;
   }
-  return replace_settings_file(path, content, kServerKeyTempTemplate);
+  if (!replace_file_whole(path, content)) {
+    log_printf(LOG_ERR, "cannot replace %s: %s", host.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
 PushControl unit_push_control() {
   PushControl control;
   control.to_push_client = [](std::string_view bytes) {
     UniqueFd fd = unbound_unix_datagram();
-    if (fd) send_unix(fd.get(), kPushClientSocket, bytes);
+    if (fd) send_unix(fd.get(), endpoints::kPushpostSocket, bytes);
   };
   control.tell_inbox = [](int on) {
-    if (!send_unix_once(kInboxRequestSocket, encode_int_pair(kInboxPushSwitch, on)))
+    if (!tell_inbox_push_delivery(on != 0))
       log_printf(LOG_WARNING, "inbox daemon not told push delivery %s: %s", on ? "on" : "off",
                  std::strerror(errno));
   };

@@ -10,24 +10,13 @@
 namespace zept::msgcore {
 
 inline constexpr const char* kHttpServerConf = "/var/config/http_server_conf";
-inline constexpr const char* kPushClientSocket = "/var/run/UNIXSOCKETHTTP";
 inline constexpr const char* kPushClientProgram = "/bin/pushpost";
-inline constexpr const char* kServerKeyTempTemplate = "/tmp/msgcore-write-XXXXXX";
-
-// Replaces the file at unit path `target` with `content` so that readers see
-// the old or the new file, never a part: the content goes to a temporary
-// file made from `temp_template` (a unit path ending in "XXXXXX"), which is
-// renamed over the target. When the temporary directory is on another file
-// system the temporary file is made beside the target instead. The file
-// keeps its permissions (a new one gets 0644). False when it failed; the
-// target is then unchanged.
-bool replace_settings_file(std::string_view target, std::string_view content, std::string_view temp_template);
 
 // The server's key writer: in the key=value file at unit path `path` the
 // first line beginning with "<key>=" becomes "<key>=<value>", or that line is
-// appended; a missing file is created with the one line. False when the file
-// cannot be read or replaced, or when the value holds a line break (it would
-// add a line of its own).
+// appended; a missing file is created with the one line. The file is
+// replaced whole. False when the file cannot be read or replaced, or when
+// the value holds a line break (it would add a line of its own).
 bool write_server_key(std::string_view path, std::string_view key, std::string_view value);
 
 // What switching push delivery sets in motion, apart from the file.

@@ -6,7 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "address_book_files.h"
+#include "file_write.h"
+#include "unit_files.h"
 #include "system_log.h"
 #include "trigger_records.h"
 
@@ -31,7 +32,7 @@ template <typename Edit>
 void rewrite_table(std::string_view table, size_t field_count, Edit edit) {
   std::optional<std::string> data = read_unit_file(table);
   if (!data) return;  // no table, nothing to keep in step
-  write_unit_file(kTraceFile, "");
+  recreate_file(kTraceFile, "", 0644);
   std::vector<std::string> records;
   for (const std::string& record : tr::parse_records(*data)) {
     std::vector<std::string> fields = tr::split_fields(record);
@@ -39,7 +40,7 @@ void rewrite_table(std::string_view table, size_t field_count, Edit edit) {
     edit(fields);
     records.push_back(tr::join_fields(fields));
   }
-  if (!replace_unit_file(table, tr::frame_records(records)))
+  if (!replace_file_whole(table, tr::frame_records(records)))
     log_printf(LOG_ERR, "cannot rewrite %s", std::string(table).c_str());
 }
 
@@ -114,7 +115,7 @@ std::optional<std::vector<Authorised>> read_authorised() {
 bool write_authorised(const std::vector<Authorised>& list) {
   std::vector<std::string> records;
   for (const Authorised& entry : list) records.push_back(tr::join_fields({entry.name, entry.number}));
-  return replace_unit_file(tr::kAuthorisedList, tr::frame_records(records));
+  return replace_file_whole(tr::kAuthorisedList, tr::frame_records(records));
 }
 
 bool same_sender(const Authorised& entry, std::string_view name, std::string_view number) {

@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "address_book_commands.h"
-#include "address_book_files.h"
+#include "file_write.h"
 #include "gui_commands.h"
+#include "gui_fields.h"
 #include "system_log.h"
 #include "trigger_lists.h"
 #include "trigger_records.h"
+#include "unit_files.h"
 
 namespace zept::msgcore {
 
@@ -81,7 +82,7 @@ std::optional<std::vector<std::string>> load_table(std::string_view table, bool 
 }
 
 std::string store_table(std::string_view table, const std::vector<std::string>& records) {
-  if (replace_unit_file(table, tr::frame_records(records))) return "SUCCESS";
+  if (replace_file_whole(table, tr::frame_records(records))) return "SUCCESS";
   log_printf(LOG_ERR, "cannot rewrite %s", std::string(table).c_str());
   return "ERROR";
 }

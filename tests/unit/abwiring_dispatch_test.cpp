@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "address_book_commands.h"
+#include "gui_fields.h"
 #include "gui_commands.h"
 
 using namespace zept::msgcore;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "address_book_commands.h"
+#include "gui_fields.h"
 #include "address_book_records.h"
 #include "address_book_test_root.h"
 #include "shell.h"

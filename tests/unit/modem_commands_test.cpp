@@ -14,10 +14,11 @@
 #include <memory>
 #include <utility>
 
-#include "address_book_commands.h"
+#include "gui_fields.h"
 #include "big_endian.h"
 #include "datagram.h"
 #include "dialing_settings.h"
+#include "wire/endpoints.h"
 #include "wire/mlink_pid_record.h"
 #include "modem_commands.h"
 #include "msgcore_server.h"
@@ -179,14 +180,14 @@ TEST_F(ModemCommandsTest, GetDialingLeavesTheValueInTheStatusText) {
   write(kDialing, "int-dialing=enable\nmax-digits=12\n");
   dialing_limit() = 12;
   EXPECT_EQ(run("get-sms international-dialing dialing^|^"), "SUCCESS");
-  EXPECT_EQ(store_status(), "checked");
+  EXPECT_EQ(dialing_value(), "checked");
   EXPECT_EQ(dialing_limit(), 12);
   EXPECT_EQ(run("get-sms international-dialing max-digits^|^"), "SUCCESS");
-  EXPECT_EQ(store_status(), "12");
+  EXPECT_EQ(dialing_value(), "12");
 
   write(kDialing, "int-dialing=disable\nmax-digits=0\n");
   EXPECT_EQ(run("get-sms international-dialing dialing^|^"), "SUCCESS");
-  EXPECT_EQ(store_status(), "");
+  EXPECT_EQ(dialing_value(), "");
   EXPECT_EQ(dialing_limit(), 0) << "dialing not enabled: no limit is kept";
 
   EXPECT_EQ(run("get-sms international-dialing digits^|^"), "ERROR");
@@ -240,10 +241,15 @@ TEST_F(ModemCommandsTest, ModemResetGoesToTheNumberedModem) {
 
 // --- Enabling and disabling the modem ----------------------------------------
 
-// A process of the given name that is not the server's child.
+// A process of the given name that is not the server's child, once it runs
+// under that name (until its exec the child still has the test's name).
 test::Process named_process(const test::TempDir& dir, const std::string& name) {
   fs::create_symlink("/bin/sleep", dir / name);
-  return test::Process({dir / name, "30"});
+  test::Process process({dir / name, "30"});
+  test::wait_until([&] {
+    return test::read_file("/proc/" + std::to_string(process.pid()) + "/comm") == name + "\n";
+  });
+  return process;
 }
 
 // The pid record holds 16 bits of a process id.
@@ -379,30 +385,20 @@ TEST_F(ModemCommandsTest, KeyWriterRefusesLineBreaksAndKeepsTheFileMode) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-TEST_F(ModemCommandsTest, ATemporaryDirectoryOnAnotherFileSystemIsNotInTheWay) {
-  // A temporary directory on the shared-memory file system.
-  std::string other = "/dev/shm/zept-modemcmds-" + std::to_string(getpid());
-  fs::create_directories(other);
-  struct stat a {
-  }, b{};
-  stat(other.c_str(), &a);
-  stat(host("/var/config").c_str(), &b);
-  if (a.st_dev == b.st_dev) {
-    fs::remove_all(other);
-    GTEST_SKIP() << "no second file system here";
-  }
-  fs::create_directory_symlink(other, host("/xdev"));
+TEST_F(ModemCommandsTest, SettingsAreReplacedWithoutATemporaryFileLeftAnywhere) {
+  // The new file is made beside the old one, so a temporary directory on
+  // another file system is never in the way.
   write(kHttpConf, "status=enable\n");
-  EXPECT_TRUE(replace_settings_file(kHttpConf, "status=disable\n", "/xdev/msgcore-write-XXXXXX"));
+  const std::vector<std::string> tmp_before = files_in("/tmp"), var_tmp_before = files_in("/var/tmp");
+  EXPECT_TRUE(write_server_key(kHttpConf, "status", "disable"));
   EXPECT_EQ(read(kHttpConf), "status=disable\n");
-  EXPECT_TRUE(fs::is_empty(other)) << "the attempt there is removed";
   EXPECT_TRUE(files_in("/var/config") == std::vector<std::string>{"http_server_conf"});
-  fs::remove(host("/xdev"));
-  fs::remove_all(other);
+  EXPECT_EQ(files_in("/tmp"), tmp_before);
+  EXPECT_EQ(files_in("/var/tmp"), var_tmp_before);
 }
 
 TEST_F(ModemCommandsTest, TimerGoesToThePushClientAndToTheFile) {
-  Listener push(kPushClientSocket);
+  Listener push(endpoints::kPushpostSocket);
   write(kHttpConf, "status=enable\ntimeout=60\n");
   EXPECT_EQ(run("set-sms-http set-sms-timer 45 "), "SUCCESS");
   EXPECT_EQ(push.received(), (std::vector<std::string>{std::string("set-sms-timer  45^|^") + '\0'}));
@@ -414,7 +410,7 @@ TEST_F(ModemCommandsTest, TimerGoesToThePushClientAndToTheFile) {
   EXPECT_TRUE(push.received().empty());
   EXPECT_EQ(read(kHttpConf), "status=enable\ntimeout=45\n");
 
-  fs::remove(host(kPushClientSocket));
+  fs::remove(host(endpoints::kPushpostSocket));
   EXPECT_EQ(run("set-sms-http set-sms-timer 30 "), "SUCCESS") << "pushpost need not run";
   EXPECT_EQ(read(kHttpConf), "status=enable\ntimeout=30\n");
 }

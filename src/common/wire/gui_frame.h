@@ -18,6 +18,8 @@ inline constexpr size_t kGuiReplyLimit = 599;
 inline constexpr size_t kGuiReplyReadSize = 1024;
 // No datagram is longer, so no longer command can be announced and sent.
 inline constexpr size_t kGuiLargestCommand = 65535;
+// Listings reply with this path; the file holds the listing.
+inline constexpr const char* kGuiResponseFile = "/var/run/RESPONSE_FILE";
 
 // Client side.
 
