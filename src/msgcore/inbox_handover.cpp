@@ -2,6 +2,7 @@
 
 #include "datagram.h"
 #include "system_log.h"
+#include "wire/endpoints.h"
 #include "wire/inbox_handover.h"
 
 namespace zept::msgcore {

@@ -5,12 +5,7 @@
 
 #include <string_view>
 
-#include "wire/endpoints.h"
-
 namespace zept::msgcore {
-
-// Still named by push_settings.cpp, which sends the push switch itself.
-inline constexpr const char* kInboxRequestSocket = endpoints::kInboxAddSocket;
 
 // Sends `record` (the "SMSG" datagram text) to the inbox. False when the
 // inbox is not running or the socket is missing: the message still goes to
