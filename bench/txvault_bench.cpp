@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "datagram.h"
-#include "outbox_record.h"
+#include "wire/endpoints.h"
+#include "wire/outbox_record.h"
 #include "outbox_schema.h"
 #include "outbox_store.h"
 #include "requests.h"
@@ -18,7 +19,7 @@
 #include "unit_path.h"
 
 namespace fs = std::filesystem;
-using namespace txvault;
+using namespace zept::txvault;
 
 namespace {
 
@@ -130,7 +131,7 @@ OutboxStore& full_store() {
 
 void display_page(benchmark::State& state, const char* user, int64_t offset) {
   OutboxStore& store = full_store();
-  zept::UniqueFd reply = zept::bind_unix_datagram(kPageReplySocket, true);
+  zept::UniqueFd reply = zept::bind_unix_datagram(zept::endpoints::kOutboxPageReplySocket, true);
   zept::UniqueFd sender = zept::unbound_unix_datagram();
   ServeContext context{store, sender.get(), fixed_time};
   for (auto _ : state) {
