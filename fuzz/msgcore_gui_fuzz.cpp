@@ -10,7 +10,7 @@
 
 #include "gui_commands.h"
 #include "request_name.h"
-#include "transceiver.h"
+#include "transceiver_supervisor.h"
 #include "wire/gui_frame.h"
 #include "wire/lb_message.h"
 

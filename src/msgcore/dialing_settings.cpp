@@ -165,8 +165,4 @@ std::optional<int> change_international_dialing(std::string_view fields) {
   return dialing_limit();
 }
 
-std::string dialing_limit_command(int limit) {
-  return "cmd set_international_num_dial " + std::to_string(limit);
-}
-
 }  // namespace zept::msgcore

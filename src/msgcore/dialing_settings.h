@@ -39,7 +39,4 @@ std::string get_international_dialing(std::string_view fields);
 // rewritten, or fields that are not one of the two forms.
 std::optional<int> change_international_dialing(std::string_view fields);
 
-// The text that tells a transceiver the limit.
-std::string dialing_limit_command(int limit);
-
 }  // namespace zept::msgcore

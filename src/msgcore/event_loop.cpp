@@ -72,9 +72,9 @@ bool EventLoop::run_pass(double timeout_seconds) {
   // Every ended child is reaped; only the transceiver's own end restarts it.
   if (flags.child) {
     flags.child = 0;
-    server_.transceiver.reap_children();
+    server_.supervisor.reap_children();
   }
-  server_.transceiver.restart_check();
+  server_.supervisor.restart_check();
   if (ready <= 0) return true;
 
   log_printf(LOG_DEBUG, "debug Above FDSET readfd:%d", sockets_.mlink);

@@ -95,7 +95,7 @@ int main() {
   server.inbox_sender_fd = inbox_sender.get();
   register_core_commands(server);
   server.modem_enabled = MsgcoreServer::read_modem_status(0);
-  if (server.modem_enabled) server.transceiver.spawn_mlink_for_modem(kFirstModemDevice);
+  if (server.modem_enabled) server.supervisor.spawn_mlink_for_modem(kFirstModemDevice);
 
   scaled_setitimer(ITIMER_REAL, 1, 0);
   std::fprintf(stderr, "debug: %s: %d: %s: Before mlink_mon\n", __FILE_NAME__, __LINE__, __func__);

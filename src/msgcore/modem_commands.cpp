@@ -1,30 +1,28 @@
 #include "modem_commands.h"
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <optional>
 
-#include "gui_fields.h"
 #include "datagram.h"
 #include "dialing_settings.h"
-#include "wire/mlink_pid_record.h"
+#include "fields.h"
+#include "gui_fields.h"
 #include "msgcore_server.h"
 #include "outlets.h"
 #include "system_log.h"
+#include "whole_number.h"
+#include "wire/endpoints.h"
+#include "wire/mlink_pid_record.h"
+#include "wire/transceiver_command.h"
 
 namespace zept::msgcore {
 namespace {
 
-constexpr int kHighestModemNumber = 8;
-
 // A modem number of the commands: decimal digits, 1 to 8.
 std::optional<int> modem_number(std::string_view text) {
-  int number = 0;
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (number < 1 || number > kHighestModemNumber) return std::nullopt;
+  std::optional<int> number = parse_whole_number<int>(text);
+  if (!number || *number < 1 || *number > endpoints::kMaxModems) return std::nullopt;
   return number;
 }
 
@@ -49,7 +47,7 @@ std::string_view reset_argument(std::string_view command) {
   std::string_view rest = blank == std::string_view::npos ? std::string_view() : command.substr(blank + 1);
   while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r' || rest.back() == '\n'))
     rest.remove_suffix(1);
-  if (rest.ends_with("^|^")) rest.remove_suffix(3);
+  if (rest.ends_with(kFieldDelimiter)) rest.remove_suffix(kFieldDelimiter.size());
   return rest;
 }
 
@@ -58,7 +56,7 @@ std::string add_international_dialing(MsgcoreServer& server, const ModemLinks& l
   std::optional<int> limit = change_international_dialing(fields);
   if (!limit) return "ERROR";
   for (int modem = 1; modem <= server.modem_count; ++modem)
-    links.to_mlink(dialing_limit_command(*limit), modem);
+    links.to_mlink(modem, dialing_limit_command(*limit));
   return "SUCCESS";
 }
 
@@ -69,13 +67,13 @@ std::string add_modem(const ModemLinks& links, std::string_view fields) {
   std::optional<int> modem = modem_number(last_word(fields));
   if (!modem || !is_plain_word(command)) return "ERROR";
   if (!links.to_cfgd("set signal_strength_cmd " + std::to_string(*modem) + " " + command)) return "ERROR";
-  return links.to_mlink("cmd signal_strength_cmd " + command, *modem);
+  return links.to_mlink(*modem, signal_strength_command(command));
 }
 
 // "add-sms cell_modem_status <modem number> enable^|^" or "... disable^|^".
 std::string add_cell_modem_status(MsgcoreServer& server, const ModemLinks& links, std::string_view fields) {
   std::string number, value;
-  if (!next_field(fields, " ", number) || !next_field(fields, "^|^", value)) return "ERROR";
+  if (!next_field(fields, " ", number) || !next_field(fields, kFieldDelimiter, value)) return "ERROR";
   std::optional<int> modem = modem_number(number);
   // This server supervises the transceiver of its first modem, the only one
   // of a one-modem unit.
@@ -85,7 +83,7 @@ std::string add_cell_modem_status(MsgcoreServer& server, const ModemLinks& links
 
   if (value == "enable") {
     server.modem_enabled = true;
-    server.transceiver.start_after_enable(modem_device(*modem, server.modem_count));
+    server.supervisor.start_after_enable(modem_device(*modem, server.modem_count));
     return "checked";
   }
   server.modem_enabled = false;
@@ -94,14 +92,14 @@ std::string add_cell_modem_status(MsgcoreServer& server, const ModemLinks& links
     log_printf(LOG_ERR, "modem %d disabled, but %s cannot be read", *modem, kMlinkPidFile);
     return "ERROR";
   }
-  server.transceiver.stop_after_disable(static_cast<pid_t>(record.pid));
+  server.supervisor.stop_after_disable(static_cast<pid_t>(record.pid));
   return "";
 }
 
 std::string modem_reset(const ModemLinks& links, std::string_view command) {
   std::optional<int> modem = modem_number(reset_argument(command));
   if (!modem) return "ERROR";
-  return links.to_mlink("cmd reset_modem", *modem);
+  return links.to_mlink(*modem, reset_modem_command());
 }
 
 }  // namespace
@@ -117,7 +115,7 @@ ModemLinks unit_modem_links() {
   links.to_cfgd = [](std::string_view text) {
     UniqueFd fd = unbound_udp();
     if (!fd) return false;
-    send_udp_loopback(fd.get(), kCfgdPort, with_nul(text));
+    send_udp_loopback(fd.get(), endpoints::kCfgdPort, with_nul(text));
     return true;
   };
   links.push = unit_push_control();

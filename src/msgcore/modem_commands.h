@@ -14,13 +14,12 @@ namespace zept::msgcore {
 
 class MsgcoreServer;
 
-inline constexpr uint16_t kCfgdPort = 32000;
-
 // Where the modem commands send to.
 struct ModemLinks {
-  // One command to the transceiver of modem 1 to 8 (send_to_mlink_port):
-  // "SUCCESS", or "ERROR" when no socket could be made.
-  std::function<std::string(std::string_view text, int modem_number)> to_mlink;
+  // One command datagram (transceiver_command.h) to the transceiver of
+  // modem 1 to 8 (send_to_mlink_port): "SUCCESS", or "ERROR" when no socket
+  // could be made.
+  std::function<std::string(int modem_number, std::string_view datagram)> to_mlink;
   // One setting to cfgd, the text with its NUL, no answer awaited. False
   // when no socket could be made; a lost datagram is not noticed.
   std::function<bool(std::string_view text)> to_cfgd;

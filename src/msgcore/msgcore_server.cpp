@@ -23,7 +23,7 @@ MsgcoreServer::MsgcoreServer(std::unique_ptr<Outlets> outlets_in)
       status(make_status_recorder()),
       queue(QueueServices{*outlets, *requests, *broadcasts, *status}),
       messages(make_message_processor(ProcessorServices{queue, *broadcasts, *status})),
-      transceiver(modem_enabled) {}
+      supervisor(modem_enabled) {}
 
 bool MsgcoreServer::read_modem_status(int modem) {
   char path[64];
@@ -54,11 +54,11 @@ void register_core_commands(MsgcoreServer& server) {
     return server.send_request(command);
   });
   server.commands.add_prefix("DialoutRequest", [&server](std::string_view command) {
-    server.transceiver.dialout_request(command);
+    server.supervisor.dialout_request(command);
     return std::string();
   });
   server.commands.add_prefix("DialoutRelease", [&server](std::string_view command) {
-    server.transceiver.dialout_release(command);
+    server.supervisor.dialout_release(command);
     return std::string();
   });
   server.commands.add_word("sms-jobs-cancel", [&server](std::string_view command) {

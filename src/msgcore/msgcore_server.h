@@ -14,7 +14,7 @@
 #include "msgcore_paths.h"
 #include "outlets.h"
 #include "send_request.h"
-#include "transceiver.h"
+#include "transceiver_supervisor.h"
 
 namespace zept::msgcore {
 
@@ -41,7 +41,7 @@ class MsgcoreServer {
   std::unique_ptr<StatusRecorder> status;
   JobQueue queue;
   std::unique_ptr<MessageProcessor> messages;
-  Transceiver transceiver;
+  TransceiverSupervisor supervisor;
   GuiCommands commands;
 };
 

@@ -20,9 +20,6 @@ class Outlets {
   virtual bool to_spreader(std::string_view bytes) = 0;
 };
 
-// The UDP command port of the transceiver of modem 1 to 8; 0 for another number.
-uint16_t mlink_port_for_modem(int modem_number);
-
 // The real outlets: two unbound UDP sockets made at start-up.
 class SocketOutlets : public Outlets {
  public:
@@ -39,9 +36,9 @@ class SocketOutlets : public Outlets {
   uint16_t spreader_port_ = 0;
 };
 
-// Sleeps 2 seconds, then sends the text (at most 99 characters, in a 100-byte
-// zero-filled datagram) from a fresh socket to the modem's command port.
-// "SUCCESS", or "ERROR" when no socket could be made.
-std::string send_to_mlink_port(std::string_view text, int modem_number);
+// Sleeps 2 seconds, then sends one command datagram (transceiver_command.h)
+// from a fresh socket to the command port of modem 1 to 8. "SUCCESS", or
+// "ERROR" when no socket could be made.
+std::string send_to_mlink_port(int modem_number, std::string_view datagram);
 
 }  // namespace zept::msgcore

@@ -1,4 +1,4 @@
-#include "transceiver.h"
+#include "transceiver_supervisor.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -50,7 +50,7 @@ std::string dialout_device(std::string_view command) {
   return std::string(device);
 }
 
-bool Transceiver::spawn_mlink_for_modem(const std::string& device) {
+bool TransceiverSupervisor::spawn_mlink_for_modem(const std::string& device) {
   std::fprintf(stderr, "debug: %s: %s(dev_name:[%s]\n", __FILE_NAME__, __func__, device.c_str());
   std::string program = unit_path(kMlinkProgram);
   std::vector<char*> argv = {program.data(), const_cast<char*>(device.c_str()), nullptr};
@@ -79,7 +79,7 @@ bool Transceiver::spawn_mlink_for_modem(const std::string& device) {
   return true;
 }
 
-void Transceiver::reap_children() {
+void TransceiverSupervisor::reap_children() {
   while (true) {
     int status;
     pid_t done = waitpid(-1, &status, WNOHANG);
@@ -91,7 +91,7 @@ void Transceiver::reap_children() {
   }
 }
 
-void Transceiver::restart_check() {
+void TransceiverSupervisor::restart_check() {
   if (!ended_ || child_ > 0) return;
   if (monotonic_seconds() - last_spawn_ < scaled_seconds(kRestartSpacingSeconds)) return;
   MlinkPidRecord record;
@@ -109,7 +109,7 @@ static bool is_transceiver_process(pid_t pid) {
   return name == "mlink";
 }
 
-void Transceiver::stop_child(pid_t pid) {
+void TransceiverSupervisor::stop_child(pid_t pid) {
   if (pid <= 0) return;
   if (pid != child_ && !is_transceiver_process(pid)) return;
   kill(pid, SIGTERM);
@@ -123,7 +123,7 @@ void Transceiver::stop_child(pid_t pid) {
   ended_ = false;
 }
 
-void Transceiver::dialout_request(std::string_view command) {
+void TransceiverSupervisor::dialout_request(std::string_view command) {
   std::string device = dialout_device(command);
   MlinkPidRecord record;
   bool have_record = read_mlink_pid_record(kMlinkPidFile, 0, record);
@@ -140,7 +140,7 @@ void Transceiver::dialout_request(std::string_view command) {
   stop_child(target);
 }
 
-void Transceiver::dialout_release(std::string_view command) {
+void TransceiverSupervisor::dialout_release(std::string_view command) {
   std::string device = dialout_device(command);
   if (device.empty()) {
     log_printf(LOG_WARNING, "DialoutRelease without a device under /dev: ignored");
@@ -156,18 +156,18 @@ void Transceiver::dialout_release(std::string_view command) {
   if (modem_enabled_ && child_ <= 0) spawn_mlink_for_modem(device);
 }
 
-void Transceiver::start_if_enabled() {
+void TransceiverSupervisor::start_if_enabled() {
   if (modem_enabled_ && child_ <= 0) spawn_mlink_for_modem(kFirstModemDevice);
 }
 
-bool Transceiver::start_after_enable(const std::string& device) {
+bool TransceiverSupervisor::start_after_enable(const std::string& device) {
   if (!modem_enabled_ || child_ > 0) return false;
   MlinkPidRecord record;
   if (read_mlink_pid_record(kMlinkPidFile, 0, record) && record.dialout != 0) return false;
   return spawn_mlink_for_modem(device);
 }
 
-bool Transceiver::stop_after_disable(pid_t record_pid) {
+bool TransceiverSupervisor::stop_after_disable(pid_t record_pid) {
   // Our own child is the transceiver on the line even before it wrote its
   // record, and its pid may not fit the record's 16 bits.
   pid_t target = child_ > 0 ? child_ : record_pid;

@@ -9,10 +9,10 @@
 
 namespace zept::msgcore {
 
-class Transceiver {
+class TransceiverSupervisor {
  public:
   // `modem_enabled` is read at each decision (the GUI can change it).
-  explicit Transceiver(const bool& modem_enabled) : modem_enabled_(modem_enabled) {}
+  explicit TransceiverSupervisor(const bool& modem_enabled) : modem_enabled_(modem_enabled) {}
 
   // Starts "<root>/bin/mlink <device>" without waiting. False when it could
   // not be started.

@@ -20,6 +20,7 @@
 #include "dialing_settings.h"
 #include "wire/endpoints.h"
 #include "wire/mlink_pid_record.h"
+#include "wire/transceiver_command.h"
 #include "modem_commands.h"
 #include "msgcore_server.h"
 #include "msgcore_test_root.h"
@@ -67,8 +68,9 @@ class ModemCommandsTest : public ::testing::Test {
     dialing_limit() = 0;
     server_ = std::make_unique<MsgcoreServer>(std::make_unique<msgcore_test::RecordingOutlets>());
     ModemLinks links;
-    links.to_mlink = [this](std::string_view text, int modem) {
-      mlink_.emplace_back(modem, std::string(text));
+    links.to_mlink = [this](int modem, std::string_view datagram) {
+      EXPECT_EQ(datagram.size(), kTransceiverCommandSize);
+      mlink_.emplace_back(modem, std::string(datagram.substr(0, datagram.find('\0'))));
       return std::string("SUCCESS");
     };
     links.to_cfgd = [this](std::string_view text) {
@@ -81,9 +83,9 @@ class ModemCommandsTest : public ::testing::Test {
     register_modem_commands(*server_, std::move(links));
   }
   void TearDown() override {
-    if (server_ && server_->transceiver.child() > 0) {
-      kill(server_->transceiver.child(), SIGKILL);
-      waitpid(server_->transceiver.child(), nullptr, 0);
+    if (server_ && server_->supervisor.child() > 0) {
+      kill(server_->supervisor.child(), SIGKILL);
+      waitpid(server_->supervisor.child(), nullptr, 0);
     }
   }
 
@@ -324,24 +326,24 @@ TEST_F(ModemEnableTest, EnablingStartsOneTransceiverOnTtyS0) {
 
 TEST_F(ModemEnableTest, ADisabledModemIsNotRestartedUntilEnabledAgain) {
   ASSERT_EQ(run("add-sms cell_modem_status 1 enable^|^"), "checked");
-  pid_t first = server_->transceiver.child();
+  pid_t first = server_->supervisor.child();
   ASSERT_GT(first, 0);
   ASSERT_TRUE(test::wait_until([&] { return !starts().empty(); }));
 
   // The record has no pid yet: the server's own child is the transceiver.
   EXPECT_EQ(run("add-sms cell_modem_status 1 disable^|^"), "");
   ASSERT_TRUE(test::wait_until([&] {
-    server_->transceiver.reap_children();
-    return !server_->transceiver.running();
+    server_->supervisor.reap_children();
+    return !server_->supervisor.running();
   }));
   usleep(50000);  // past the restart spacing
-  server_->transceiver.restart_check();
-  EXPECT_FALSE(server_->transceiver.running());
+  server_->supervisor.restart_check();
+  EXPECT_FALSE(server_->supervisor.running());
   EXPECT_EQ(starts(), "/dev/ttyS0\n");
 
   EXPECT_EQ(run("add-sms cell_modem_status 1 enable^|^"), "checked");
-  EXPECT_TRUE(server_->transceiver.running());
-  EXPECT_NE(server_->transceiver.child(), first);
+  EXPECT_TRUE(server_->supervisor.running());
+  EXPECT_NE(server_->supervisor.child(), first);
   ASSERT_TRUE(test::wait_until([&] { return starts() == "/dev/ttyS0\n/dev/ttyS0\n"; }));
 }
 
@@ -349,7 +351,7 @@ TEST_F(ModemEnableTest, EnablingWhileTheLineIsLentStartsNothing) {
   write_pid_record(0, 1);
   EXPECT_EQ(run("add-sms cell_modem_status 1 enable^|^"), "checked");
   EXPECT_TRUE(server_->modem_enabled) << "the release starts it";
-  EXPECT_FALSE(server_->transceiver.running());
+  EXPECT_FALSE(server_->supervisor.running());
 }
 
 // --- Push settings -------------------------------------------------------------

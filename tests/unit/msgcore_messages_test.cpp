@@ -3,9 +3,8 @@
 
 #include "gui_commands.h"
 #include "message_processor.h"
-#include "outlets.h"
 #include "request_name.h"
-#include "transceiver.h"
+#include "transceiver_supervisor.h"
 
 using namespace zept::msgcore;
 
@@ -57,12 +56,7 @@ TEST(MsgcoreMlinkMessages, KindsByBeginning) {
   EXPECT_EQ(classify_mlink_message("what"), MlinkMessageKind::kOther);
 }
 
-TEST(MsgcoreTransceiver, PortTableAndDialoutDevices) {
-  EXPECT_EQ(mlink_port_for_modem(1), 40403);
-  EXPECT_EQ(mlink_port_for_modem(7), 40409);
-  EXPECT_EQ(mlink_port_for_modem(8), 40411);
-  EXPECT_EQ(mlink_port_for_modem(0), 0);
-  EXPECT_EQ(mlink_port_for_modem(9), 0);
+TEST(MsgcoreTransceiverSupervisor, DialoutDevices) {
   EXPECT_EQ(dialout_device("DialoutRelease /dev/ttyS0"), "/dev/ttyS0");
   EXPECT_EQ(dialout_device("DialoutRelease /dev/ttyS0\n"), "/dev/ttyS0");
   EXPECT_EQ(dialout_device("DialoutRelease"), "");

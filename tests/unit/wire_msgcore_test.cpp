@@ -4,6 +4,7 @@
 
 #include "big_endian.h"
 #include "wire/api_status_record.h"
+#include "wire/endpoints.h"
 #include "wire/gui_frame.h"
 #include "wire/lb_message.h"
 #include "wire/mlink_pid_record.h"
@@ -273,4 +274,12 @@ TEST(WireMlinkPidRecord, ADeviceNameFillsItsSixteenBytes) {
   ASSERT_TRUE(decode_mlink_pid_record(encode_mlink_pid_record(record), back));
   EXPECT_EQ(back.device, "/dev/ttyUSB12345");
   EXPECT_FALSE(decode_mlink_pid_record(bytes.substr(0, 19), back));
+}
+
+TEST(WireEndpoints, TransceiverPortTable) {
+  EXPECT_EQ(endpoints::transceiver_port(1), 40403);
+  EXPECT_EQ(endpoints::transceiver_port(7), 40409);
+  EXPECT_EQ(endpoints::transceiver_port(8), 40411) << "40410 is taken on the unit";
+  EXPECT_EQ(endpoints::transceiver_port(0), 0);
+  EXPECT_EQ(endpoints::transceiver_port(9), 0);
 }
