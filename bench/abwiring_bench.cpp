@@ -21,6 +21,8 @@
 
 #include "datagram.h"
 #include "test_support.h"
+#include "wire/endpoints.h"
+#include "wire/gui_frame.h"
 
 using namespace zept;
 using namespace std::chrono_literals;
@@ -64,12 +66,8 @@ void write_saved_book(const test::UnitRoot& root, int contacts) {
 struct GuiClient {
   UniqueFd fd = unbound_udp();
   std::optional<std::string> ask(const std::string& command) {
-    send_udp_loopback(fd.get(), 20205, nul_padded(std::to_string(command.size()), 6));
-    send_udp_loopback(fd.get(), 20205, command);
-    if (wait_readable(fd.get(), 20.0) != 1) return std::nullopt;
-    Datagram datagram;
-    if (receive_datagram(fd.get(), 1024, datagram) < 0) return std::nullopt;
-    return datagram.bytes;
+    if (!send_gui_command(fd.get(), command)) return std::nullopt;
+    return receive_gui_reply(fd.get(), 20.0);
   }
 };
 
@@ -90,10 +88,10 @@ class Server {
   explicit Server(int contacts) : contacts_(contacts) {
     test::write_file(root_ / "/var/config/mdm0_initstrings", "signal_strength_cmd=AT+CSQ\nstatus=disable\n");
     write_saved_book(root_, contacts);
-    fs::remove(root_ / "/var/run/UNIXSOCKET");
+    fs::remove(root_ / endpoints::kMsgcoreSocket);
     process_ = std::make_unique<test::Process>(std::vector<std::string>{root_ / "/bin/msgcore"},
                                                root_.env(1.0));
-    ready_ = test::wait_until([&] { return fs::exists(root_ / "/var/run/UNIXSOCKET"); }, 30s) &&
+    ready_ = test::wait_until([&] { return fs::exists(root_ / endpoints::kMsgcoreSocket); }, 30s) &&
              client.ask("get-sms total-entries phone_book^|^") == std::to_string(contacts);
   }
   ~Server() {

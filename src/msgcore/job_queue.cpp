@@ -142,7 +142,7 @@ void JobQueue::init_counters_from_table() {
   counters_.high = static_cast<int32_t>(db_.query_int(by_priority, {int64_t{3}}));
   const std::string per_modem =
       table_sql("select count(*) from %s where (modem_index=? AND priority=?)");
-  for (int modem = 0; modem < kMaxModems; ++modem) {
+  for (int modem = 0; modem < endpoints::kMaxModems; ++modem) {
     int64_t count = db_.query_int(per_modem, {int64_t{modem}, int64_t{3}});
     high_priority_count_[modem] = count > 0 ? static_cast<int>(count) : 0;
     set_high_priority_flag(modem, count > 0);
@@ -151,18 +151,18 @@ void JobQueue::init_counters_from_table() {
 }
 
 int JobQueue::high_priority_count(int modem) const {
-  return modem >= 0 && modem < kMaxModems ? high_priority_count_[modem] : 0;
+  return modem >= 0 && modem < endpoints::kMaxModems ? high_priority_count_[modem] : 0;
 }
 
 int JobQueue::high_priority_flag(int modem) const {
-  if (!high_priority_flags_.valid() || modem < 0 || modem >= kMaxModems) return 0;
+  if (!high_priority_flags_.valid() || modem < 0 || modem >= endpoints::kMaxModems) return 0;
   uint16_t flag;
   std::memcpy(&flag, high_priority_flags_.bytes() + 2 * modem, sizeof flag);
   return flag;
 }
 
 void JobQueue::set_high_priority_flag(int modem, bool on) {
-  if (!high_priority_flags_.valid() || modem < 0 || modem >= kMaxModems) return;
+  if (!high_priority_flags_.valid() || modem < 0 || modem >= endpoints::kMaxModems) return;
   uint16_t flag = on ? 1 : 0;  // shared memory holds native words
   std::memcpy(high_priority_flags_.bytes() + 2 * modem, &flag, sizeof flag);
 }
@@ -198,7 +198,7 @@ bool JobQueue::database_too_large(bool& missing) {
 void JobQueue::count_added(int modem, int priority) {
   increment_wrapping(counters_.total);
   if (int32_t* counter = priority_counter(priority)) increment_wrapping(*counter);
-  if (priority == 3 && modem >= 0 && modem < kMaxModems) {
+  if (priority == 3 && modem >= 0 && modem < endpoints::kMaxModems) {
     ++high_priority_count_[modem];
     set_high_priority_flag(modem, true);
   }
@@ -448,7 +448,7 @@ void JobQueue::delete_row(const QueuedRow& row) {
     unlink(unit_path(kJobFullMarker).c_str());
     job_full_marker_ = false;
   }
-  if (row.priority == 3 && row.modem >= 0 && row.modem < kMaxModems) {
+  if (row.priority == 3 && row.modem >= 0 && row.modem < endpoints::kMaxModems) {
     if (--high_priority_count_[row.modem] <= 0) {
       high_priority_count_[row.modem] = 0;
       set_high_priority_flag(row.modem, false);
@@ -566,7 +566,7 @@ std::string JobQueue::cancel_jobs(std::string_view priority_text) {
   // keep a job parked for them.
   const std::string per_modem =
       table_sql("select count(*) from %s where (modem_index=? AND priority=?)");
-  for (int modem = 0; modem < kMaxModems; ++modem) {
+  for (int modem = 0; modem < endpoints::kMaxModems; ++modem) {
     int64_t count = db_.query_int(per_modem, {int64_t{modem}, int64_t{3}});
     high_priority_count_[modem] = count > 0 ? static_cast<int>(count) : 0;
     set_high_priority_flag(modem, count > 0);

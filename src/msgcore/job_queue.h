@@ -15,6 +15,7 @@
 #include "send_request.h"
 #include "shared_memory.h"
 #include "sqlite_db.h"
+#include "wire/endpoints.h"
 #include "wire/lb_message.h"
 
 namespace zept::msgcore {
@@ -110,7 +111,7 @@ class JobQueue {
   Database db_;
   SharedSegment high_priority_flags_;
   JobCounters counters_;
-  int high_priority_count_[kMaxModems] = {};
+  int high_priority_count_[endpoints::kMaxModems] = {};
   bool job_in_progress_ = false;
   bool job_full_marker_ = false;
   // While a job is being taken the statistics are written once, at its end.

@@ -19,6 +19,7 @@
 #include "system_log.h"
 #include "time_scale.h"
 #include "unit_path.h"
+#include "wire/endpoints.h"
 
 using namespace zept;
 using namespace zept::msgcore;
@@ -47,7 +48,7 @@ int main() {
 
   // One byte per modem of this model; mlink marks its modem usable there.
   const size_t modem_bytes = static_cast<size_t>(modem_count_from_model());
-  SharedSegment modem_flags = SharedSegment::create_or_reuse(kModemStatusKey, modem_bytes, 0666);
+  SharedSegment modem_flags = SharedSegment::create_or_reuse(endpoints::kModemStatusKey, modem_bytes, 0666);
   if (!modem_flags.valid()) return 0;
   std::memset(modem_flags.bytes(), '0', modem_bytes);
 
@@ -64,22 +65,22 @@ int main() {
   server.modem_count = modem_count;
   if (server.queue.init_sqlite() != SQLITE_OK) terminate_server(nullptr, modem_flags, 1);
 
-  SharedSegment high_priority = SharedSegment::create(kHighPriorityKey, kHighPrioritySegmentSize, 0777);
+  SharedSegment high_priority = SharedSegment::create(endpoints::kHighPriorityKey, endpoints::kHighPrioritySegmentSize, 0777);
   if (!high_priority.valid()) terminate_server(&server, modem_flags, 1);
   server.queue.attach_high_priority_flags(std::move(high_priority));
   server.queue.init_counters_from_table();
 
-  UniqueFd outbox_sender = bind_unix_datagram(kOutboxSenderSocket);
+  UniqueFd outbox_sender = bind_unix_datagram(endpoints::kOutboxSenderSocket);
   if (!outbox_sender) return bind_failed(), 0;
-  UniqueFd inbox_sender = bind_unix_datagram(kInboxSenderSocket);
+  UniqueFd inbox_sender = bind_unix_datagram(endpoints::kInboxSenderSocket);
   if (!inbox_sender) return bind_failed(), 0;
-  UniqueFd lb_fd = bind_udp_loopback(kLoadBalancerPort);
+  UniqueFd lb_fd = bind_udp_loopback(endpoints::kLoadBalancerPort);
   if (!lb_fd) return bind_failed(), 0;
   UniqueFd spreader_fd = unbound_udp();
   if (!spreader_fd) return 0;
-  UniqueFd gui_fd = bind_udp_loopback(kGuiPort);
+  UniqueFd gui_fd = bind_udp_loopback(endpoints::kGuiPort);
   if (!gui_fd) return bind_failed(), 0;
-  UniqueFd mlink_fd = bind_unix_datagram(kMlinkSocket);
+  UniqueFd mlink_fd = bind_unix_datagram(endpoints::kMsgcoreSocket);
   if (!mlink_fd) return bind_failed(), 0;
   std::fprintf(stderr,
                "debug: %s: %d: %s: sql_sockfd:%d, inboxsql_sockfd:%d, lb_handler_fd:%d, lb_fd:%d, "
@@ -89,7 +90,7 @@ int main() {
 
   UniqueFd mlink_sender = unbound_udp();
   if (!mlink_sender) return 0;
-  *outlets = SocketOutlets(std::move(mlink_sender), std::move(spreader_fd), kSpreaderPort);
+  *outlets = SocketOutlets(std::move(mlink_sender), std::move(spreader_fd), endpoints::kSpreaderPort);
 
   server.outbox_sender_fd = outbox_sender.get();
   server.inbox_sender_fd = inbox_sender.get();

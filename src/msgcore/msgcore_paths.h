@@ -1,7 +1,6 @@
-// The files, sockets and ports msgcore owns or talks to (unit paths).
+// The files msgcore owns (unit paths). Its sockets, ports and shared-memory
+// keys are in wire/endpoints.h.
 #pragma once
-
-#include <cstdint>
 
 namespace zept::msgcore {
 
@@ -21,18 +20,5 @@ inline constexpr const char* kTimeClient = "/bin/msntp";
 inline constexpr const char* kStatsCleanupScript = "/sbin/api_stats_cleanup";
 inline constexpr const char* kFirstModemDevice = "/dev/ttyS0";
 inline constexpr const char* kModemInitStrings = "/var/config/mdm%d_initstrings";
-
-inline constexpr const char* kMlinkSocket = "/var/run/UNIXSOCKET";
-inline constexpr const char* kOutboxSenderSocket = "/var/run/SQL_SMSTEMP";
-inline constexpr const char* kInboxSenderSocket = "/var/run/INBOXSQL_SMSTEMP";
-
-inline constexpr uint16_t kGuiPort = 20205;
-inline constexpr uint16_t kLoadBalancerPort = 20207;
-inline constexpr uint16_t kSpreaderPort = 20208;
-
-inline constexpr int kMaxModems = 8;
-inline constexpr int kModemStatusKey = 99;
-inline constexpr int kHighPriorityKey = 12;
-inline constexpr size_t kHighPrioritySegmentSize = 18;
 
 }  // namespace zept::msgcore

@@ -11,6 +11,7 @@
 
 #include "big_endian.h"
 #include "datagram.h"
+#include "wire/endpoints.h"
 #include "wire/mlink_pid_record.h"
 #include "msgcore_fixture.h"
 #include "test_support.h"
@@ -70,7 +71,7 @@ class ModemCommandsSystemTest : public test::MsgcoreWithStandIn {
   // Starts msgcore and waits until its transceiver listens on its port.
   void start_with_transceiver() {
     start();
-    ASSERT_TRUE(test::wait_until([&] { return starts() == 1 && udp_port_bound(40403); }, 20s)) << mlink_log();
+    ASSERT_TRUE(test::wait_until([&] { return starts() == 1 && udp_port_bound(endpoints::transceiver_port(1)); }, 20s)) << mlink_log();
   }
   bool transceiver_got(const std::string& text) {
     return test::wait_until([&] { return mlink_log().find(" " + text + " 100\n") != std::string::npos; });
@@ -79,7 +80,7 @@ class ModemCommandsSystemTest : public test::MsgcoreWithStandIn {
 };
 
 TEST_F(ModemCommandsSystemTest, DialingLimitSignalStrengthAndResetReachTheTransceiver) {
-  Catcher cfgd(bind_udp_loopback(32000));
+  Catcher cfgd(bind_udp_loopback(endpoints::kCfgdPort));
   ASSERT_TRUE(cfgd.fd);
   test::write_file(root_ / "/var/config/international_dialing", "int-dialing=enable\nmax-digits=7\n");
   start_with_transceiver();
@@ -109,7 +110,7 @@ TEST_F(ModemCommandsSystemTest, DialingLimitSignalStrengthAndResetReachTheTransc
 }
 
 TEST_F(ModemCommandsSystemTest, ADisabledModemStaysWithoutTransceiverUntilEnabled) {
-  Catcher cfgd(bind_udp_loopback(32000));
+  Catcher cfgd(bind_udp_loopback(endpoints::kCfgdPort));
   ASSERT_TRUE(cfgd.fd);
   start_with_transceiver();
   ASSERT_TRUE(test::wait_until([&] {
@@ -146,8 +147,8 @@ TEST_F(ModemCommandsSystemTest, PushDeliveryIsSwitchedOnAndOffWithTheInboxAndThe
   fs::permissions(root_ / "/bin/pushpost", fs::perms::owner_all);
   auto pushpost_log = [&] { return test::read_file(root_ / "/var/log/fake_pushpost.log"); };
   test::write_file(root_ / "/var/config/http_server_conf", "status=disable\nprotocol=http\n");
-  Catcher inbox(bind_unix_datagram(root_ / "/var/run/INBOXSQL_SMS"));
-  Catcher push_client(bind_unix_datagram(root_ / "/var/run/UNIXSOCKETHTTP"));
+  Catcher inbox(bind_unix_datagram(root_ / endpoints::kInboxAddSocket));
+  Catcher push_client(bind_unix_datagram(root_ / endpoints::kPushpostSocket));
   ASSERT_TRUE(inbox.fd && push_client.fd);
   start();
 

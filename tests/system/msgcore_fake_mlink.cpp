@@ -10,6 +10,7 @@
 #include <string>
 
 #include "datagram.h"
+#include "wire/endpoints.h"
 #include "wire/mlink_pid_record.h"
 #include "unit_path.h"
 
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
   self.pid = static_cast<uint16_t>(getpid());
   zept::write_mlink_pid_record(zept::kMlinkPidFile, 0, self);
 
-  zept::UniqueFd port = zept::bind_udp_loopback(40403);
+  zept::UniqueFd port = zept::bind_udp_loopback(zept::endpoints::transceiver_port(1));
   if (!port) record("nobind " + pid);
   while (!stop) {
     if (!port) {

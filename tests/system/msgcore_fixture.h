@@ -16,6 +16,7 @@
 #include <string>
 
 #include "test_support.h"
+#include "wire/endpoints.h"
 
 namespace zept::test {
 
@@ -49,9 +50,9 @@ class MsgcoreWithStandIn : public ::testing::Test {
   // Starts msgcore and waits until its transceiver socket is bound.
   void start() {
     using namespace std::chrono_literals;
-    std::filesystem::remove(root_ / "/var/run/UNIXSOCKET");
+    std::filesystem::remove(root_ / zept::endpoints::kMsgcoreSocket);
     server_ = std::make_unique<Process>(std::vector<std::string>{root_ / "/bin/msgcore"}, root_.env(kScale));
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(root_ / "/var/run/UNIXSOCKET"); }, 20s))
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(root_ / zept::endpoints::kMsgcoreSocket); }, 20s))
         << server_->stderr_text();
   }
   // SIGTERM and its exit status; nullopt when it was not running.

@@ -14,10 +14,12 @@
 #include <sstream>
 
 #include "datagram.h"
-#include "wire/mlink_pid_record.h"
-#include "sqlite_db.h"
 #include "msgcore_fixture.h"
+#include "sqlite_db.h"
 #include "test_support.h"
+#include "wire/endpoints.h"
+#include "wire/gui_frame.h"
+#include "wire/mlink_pid_record.h"
 
 using namespace zept;
 using namespace std::chrono_literals;
@@ -43,14 +45,19 @@ std::vector<std::string> lines_starting(const std::string& text, const std::stri
 // One GUI client: the length datagram, the command, then the reply.
 struct GuiClient {
   UniqueFd fd = unbound_udp();
+  // `length`: a length datagram of the test's own instead of the right one.
   void send(const std::string& command, std::optional<std::string> length = std::nullopt) {
-    send_udp_loopback(fd.get(), 20205, nul_padded(length.value_or(std::to_string(command.size())), 6));
-    send_udp_loopback(fd.get(), 20205, command);
+    if (!length) {
+      send_gui_command(fd.get(), command);
+      return;
+    }
+    send_udp_loopback(fd.get(), endpoints::kGuiPort, nul_padded(*length, kGuiLengthDatagramSize));
+    send_udp_loopback(fd.get(), endpoints::kGuiPort, command);
   }
   std::optional<std::string> reply(std::chrono::milliseconds timeout = 10s) {
     if (wait_readable(fd.get(), static_cast<double>(timeout.count()) / 1000.0) != 1) return std::nullopt;
     Datagram datagram;
-    if (receive_datagram(fd.get(), 1024, datagram) < 0) return std::nullopt;
+    if (receive_datagram(fd.get(), kGuiReplyReadSize, datagram) < 0) return std::nullopt;
     return datagram.bytes;
   }
 };
@@ -77,7 +84,7 @@ class MsgcoreTest : public test::MsgcoreWithStandIn {
     return record;
   }
   void send_to_mlink_socket(const std::string& text) {
-    send_unix_once(root_ / "/var/run/UNIXSOCKET", text);
+    send_unix_once(root_ / endpoints::kMsgcoreSocket, text);
   }
   std::vector<int> queued_priorities() {
     Database db;
@@ -108,8 +115,8 @@ TEST_F(MsgcoreTest, EnabledModemGetsItsTransceiverOnTtyS0) {
   EXPECT_TRUE(fs::is_directory(root_ / "/var/AddressBook"));
   EXPECT_FALSE(fs::exists(root_ / "/var/AddressBook/Address_Book"));
   EXPECT_FALSE(fs::exists(root_ / "/var/run/init_address_book"));
-  EXPECT_TRUE(fs::exists(root_ / "/var/run/SQL_SMSTEMP"));
-  EXPECT_TRUE(fs::exists(root_ / "/var/run/INBOXSQL_SMSTEMP"));
+  EXPECT_TRUE(fs::exists(root_ / endpoints::kOutboxSenderSocket));
+  EXPECT_TRUE(fs::exists(root_ / endpoints::kInboxSenderSocket));
   EXPECT_TRUE(fs::exists(root_ / "/var/Jobs/PendingJobs.db"));
   EXPECT_EQ(test::read_file(root_ / "/var/run/job_stats_file"), "0\n0\n0\n0\n0\n0");
   // The time client runs once, a second after start-up.
@@ -219,9 +226,9 @@ TEST_F(MsgcoreTest, QueuedRequestsLeaveByPriorityOnePerNextJobAndSurviveARestart
   set_modem_status("disable");
   start();
   // An empty queue answers the balancer "NOJOBS", which makes the server busy.
-  UniqueFd balancer = bind_udp_loopback(20208);
+  UniqueFd balancer = bind_udp_loopback(endpoints::kSpreaderPort);
   ASSERT_TRUE(balancer);
-  send_udp_once(20207, "LB_OK request");
+  send_udp_once(endpoints::kLoadBalancerPort, "LB_OK request");
   ASSERT_EQ(wait_readable(balancer.get(), 10), 1);
   Datagram answer;
   receive_datagram(balancer.get(), 128, answer);
@@ -306,22 +313,22 @@ TEST_F(MsgcoreTest, BadInputOnAnySocketIsIgnored) {
   // The balancer port.
   for (const std::string& text : {std::string("LB_OK reply"), std::string("LB_OK x y z w v u t"),
                                   std::string(200, 'L'), std::string("LB_OK reply 12 -1"), std::string()})
-    send_udp_once(20207, text);
+    send_udp_once(endpoints::kLoadBalancerPort, text);
   ASSERT_TRUE(answers());
 
   // The GUI port: a length with no command, then a client that does it
   // right, at once and after the bounded wait.
   UniqueFd lonely = unbound_udp();
-  send_udp_loopback(lonely.get(), 20205, nul_padded("10", 6));
+  send_udp_loopback(lonely.get(), endpoints::kGuiPort, nul_padded("10", kGuiLengthDatagramSize));
   EXPECT_TRUE(answers()) << "a lost command does not shift the next client's pair";
-  send_udp_loopback(lonely.get(), 20205, nul_padded("10", 6));
+  send_udp_loopback(lonely.get(), endpoints::kGuiPort, nul_padded("10", kGuiLengthDatagramSize));
   usleep(static_cast<useconds_t>(3 * kScale * 1e6));
   EXPECT_TRUE(answers()) << "a lost command costs at most the bounded wait";
   // A length that is not a number, an empty datagram, a command larger than
   // its buffer, an absurd length.
-  send_udp_once(20205, "abc");
-  send_udp_once(20205, "");
-  send_udp_once(20205, std::string(3000, '9'));
+  send_udp_once(endpoints::kGuiPort, "abc");
+  send_udp_once(endpoints::kGuiPort, "");
+  send_udp_once(endpoints::kGuiPort, std::string(3000, '9'));
   GuiClient big;
   big.send("sms-jobs-cancel 4" + std::string(5000, 'x'), "17");
   EXPECT_EQ(big.reply(), std::optional<std::string>("SUCCESS"));
@@ -338,9 +345,9 @@ TEST_F(MsgcoreTest, BadInputOnAnySocketIsIgnored) {
 TEST_F(MsgcoreTest, AQueuedRequestIsWrittenBackOnlyUnderItsOwnName) {
   set_modem_status("disable");
   start();
-  UniqueFd balancer = bind_udp_loopback(20208);
+  UniqueFd balancer = bind_udp_loopback(endpoints::kSpreaderPort);
   ASSERT_TRUE(balancer);
-  send_udp_once(20207, "LB_OK request");  // an empty queue: the server is busy now
+  send_udp_once(endpoints::kLoadBalancerPort, "LB_OK request");  // an empty queue: the server is busy now
   ASSERT_EQ(wait_readable(balancer.get(), 10), 1);
 
   std::string request = root_ / "/var/tmp/planted-0-0-2";

@@ -9,6 +9,7 @@
 #include "api_status.h"
 #include "datagram.h"
 #include "wire/api_status_record.h"
+#include "wire/endpoints.h"
 #include "wire/mlink_pid_record.h"
 #include "test_support.h"
 
@@ -41,7 +42,7 @@ protected:
     txvault = zept::test::Process({root / "/bin/txvault"}, root.env(kScale),
                                   root / "/var/log/txvault");
     ASSERT_TRUE(wait_until(
-        [&] { return path_exists(root / "/var/run/SQL_SMS"); }, 10s));
+        [&] { return path_exists(root / zept::endpoints::kOutboxAddSocket); }, 10s));
     msgcore = zept::test::Process({root / "/bin/msgcore"}, root.env(kScale),
                                   root / "/var/log/msgcore");
     ASSERT_TRUE(wait_until(

@@ -430,7 +430,7 @@ TEST_F(ModemCommandsTest, StatusSwitchActsOnlyOnAChange) {
       {"disable", "disable", {}, {}},
       {std::nullopt, "enable", {}, {}},
   };
-  Listener inbox("/var/run/INBOXSQL_SMS");
+  Listener inbox(endpoints::kInboxAddSocket);
   for (const Case& c : cases) {
     std::string label = c.old_status.value_or("(none)") + " -> " + c.new_status;
     write(kHttpConf, "protocol=http\n" + (c.old_status ? "status=" + *c.old_status + "\n" : std::string()));

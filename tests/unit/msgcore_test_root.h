@@ -145,7 +145,7 @@ class TestQueue {
     queue_ = std::make_unique<zept::msgcore::JobQueue>(services);
     ok_ = queue_->init_sqlite() == SQLITE_OK;
     zept::SharedSegment flags =
-        zept::SharedSegment::create(IPC_PRIVATE, zept::msgcore::kHighPrioritySegmentSize, 0600);
+        zept::SharedSegment::create(IPC_PRIVATE, zept::endpoints::kHighPrioritySegmentSize, 0600);
     ok_ = ok_ && flags.valid();
     flags_id_ = flags.id();
     queue_->attach_high_priority_flags(std::move(flags));
