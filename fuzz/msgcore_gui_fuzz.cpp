@@ -12,6 +12,7 @@
 #include "request_name.h"
 #include "transceiver_supervisor.h"
 #include "wire/gui_frame.h"
+#include "wire/job_reference.h"
 #include "wire/lb_message.h"
 
 using namespace zept;
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       GuiCommands commands;
       commands.add_prefix("send-sms", [](std::string_view c) {
         RequestCommand request = parse_request_command(c);
-        RequestNameFields fields = parse_request_name(request.path);
+        JobNameFields fields = parse_job_name(request.path);
         if (fields.priority < 1 || fields.priority > 3) __builtin_trap();
         return std::string("OK");
       });

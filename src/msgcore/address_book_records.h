@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zept::msgcore {
+#include "fields.h"
 
-inline constexpr std::string_view kFieldDelimiter = "^|^";
+namespace zept::msgcore {
 
 // One saved record: key, value, description and membership field, each
 // followed by the delimiter, and a newline.

@@ -1,15 +1,17 @@
 #include "dialing_settings.h"
 
 #include <cerrno>
-#include <charconv>
+#include <limits>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
+#include "fields.h"
 #include "file_write.h"
 #include "gui_fields.h"
 #include "system_log.h"
 #include "unit_path.h"
+#include "whole_number.h"
 
 namespace zept::msgcore {
 namespace {
@@ -22,11 +24,9 @@ bool holds(std::string_view line, std::string_view text) { return line.find(text
 
 // A number of decimal digits only (no sign, no blank), fitting an int.
 std::optional<int> decimal_number(std::string_view text) {
-  int value = 0;
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  std::optional<unsigned> value = parse_whole_number<unsigned>(text);
+  if (!value || *value > static_cast<unsigned>(std::numeric_limits<int>::max())) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 // The leading number of the text after "max-digits=" in a line, as the
@@ -34,11 +34,7 @@ std::optional<int> decimal_number(std::string_view text) {
 std::optional<int> max_digits_of(std::string_view line) {
   size_t at = line.find("max-digits=");
   if (at == std::string_view::npos) return std::nullopt;
-  std::string_view rest = line.substr(at + std::string_view("max-digits=").size());
-  int value = 0;
-  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-  if (error != std::errc() || end == rest.data()) return std::nullopt;
-  return value;
+  return parse_leading_number(line.substr(at + std::string_view("max-digits=").size()));
 }
 
 // The value of "int-dialing=" in a line, up to the end of the line.
@@ -86,7 +82,7 @@ int read_dialing_limit(std::string_view path) {
 
 std::string get_international_dialing(std::string_view fields) {
   std::string field;
-  if (!next_field(fields, "^|^", field)) return "ERROR";
+  if (!next_field(fields, kFieldDelimiter, field)) return "ERROR";
   if (field != "dialing" && field != kMaxDigitsKey) return "ERROR";
   std::vector<std::string> lines = read_lines(kInternationalDialingFile).value_or(std::vector<std::string>{});
   if (field == "dialing") {
@@ -112,7 +108,7 @@ std::string get_international_dialing(std::string_view fields) {
 
 std::optional<int> change_international_dialing(std::string_view fields) {
   std::string field, value;
-  if (!next_field(fields, "^|^", field) || !next_field(fields, "^|^", value)) return std::nullopt;
+  if (!next_field(fields, kFieldDelimiter, field) || !next_field(fields, kFieldDelimiter, value)) return std::nullopt;
 
   // The line of the changed key is replaced; a file without it gets it.
   std::string key_line;

@@ -34,7 +34,7 @@ void api_process_trigs(const std::string& command, InterfaceTriggerServices serv
                printable_for_log(path).c_str());
     return;
   }
-  const RequestNameFields name = parse_request_name(path);
+  const JobNameFields name = parse_job_name(path);
   std::string bytes;
   if (!read_regular_file(unit_path(path), kRequestReadLimit, bytes, false)) {
     log_printf(LOG_WARNING, "interface trigger request %s cannot be read", path.c_str());

@@ -13,15 +13,16 @@
 #include <iterator>
 
 #include "datagram.h"
-#include "whole_number.h"
-#include "wire/endpoints.h"
-#include "wire/job_reference.h"
-#include "wire/outbox_record.h"
+#include "file_write.h"
 #include "parsing.h"
 #include "request_name.h"
 #include "shell.h"
 #include "system_log.h"
 #include "unit_path.h"
+#include "whole_number.h"
+#include "wire/endpoints.h"
+#include "wire/job_reference.h"
+#include "wire/outbox_record.h"
 
 namespace zept::msgcore {
 
@@ -74,35 +75,17 @@ std::string doubled_quotes(std::string_view text) {
   return out;
 }
 
-// The temporary directories are writable by everyone: whatever stands at the
-// name (a planted link, a hard link to another file) is removed first and the
-// file made afresh, so msgcore never writes through somebody else's name.
-bool write_whole_file(const std::string& path, std::string_view bytes) {
-  std::string host = unit_path(path);
-  if (::unlink(host.c_str()) != 0 && errno != ENOENT) return false;
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bool ok = ::close(fd) == 0 && done == bytes.size();
-  return ok;
-}
-
-void touch_file(const std::string& path) {
-  int fd = open(unit_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd >= 0) ::close(fd);
-}
-
 int modem_number_of(int modem_index) {
   return modem_index >= 0 && modem_index < endpoints::kMaxModems ? modem_index + 1 : 1;
 }
 
 }  // namespace
+
+void JobQueue::mark_queue_full() {
+  job_full_marker_ = true;
+  if (!create_new_file(kJobFullMarker, "", 0644) && errno != EEXIST)
+    log_printf(LOG_WARNING, "cannot create %s: %s", kJobFullMarker, std::strerror(errno));
+}
 
 void increment_wrapping(int32_t& counter) {
   uint32_t next = static_cast<uint32_t>(counter) + 1;
@@ -182,11 +165,12 @@ void JobQueue::write_job_stats() const {
     return;
   }
   stats_pending_ = false;
-  FILE* file = std::fopen(unit_path(kJobStatsFile).c_str(), "w+e");
-  if (!file) return;
-  std::fprintf(file, "%d\n%d\n%d\n%d\n%d\n%d", counters_.total, counters_.low, counters_.normal,
-               counters_.high, counters_.to_lb, counters_.to_mlink);
-  std::fclose(file);
+  char text[96];
+  std::snprintf(text, sizeof text, "%d\n%d\n%d\n%d\n%d\n%d", counters_.total, counters_.low,
+                counters_.normal, counters_.high, counters_.to_lb, counters_.to_mlink);
+  // The pages read it at any moment: replaced whole.
+  if (!replace_file_whole(kJobStatsFile, text))
+    log_printf(LOG_WARNING, "cannot write %s: %s", kJobStatsFile, std::strerror(errno));
 }
 
 bool JobQueue::database_too_large(bool& missing) {
@@ -214,7 +198,7 @@ bool JobQueue::insert_row(const std::string& header, int modem, int priority,
                       doubled_quotes(header) + "','" + std::to_string(modem) + "','" +
                       std::to_string(priority) + "','" + queued_at + "','" + doubled_quotes(data) +
                       "')";
-  write_whole_file(kQueryTraceFile, trace);
+  recreate_file(kQueryTraceFile, trace, 0644);
   int rc = db_.run(table_sql("insert into %s (job_header, modem_index, priority, dt_time, job_data) "
                              "values (?,?,?,?,?)"),
                    {std::string_view(header), int64_t{modem}, int64_t{priority},
@@ -234,15 +218,14 @@ std::string JobQueue::queue_request(const std::string& command) {
                request.path.c_str());
     return "ERROR:Invalid request file";
   }
-  RequestNameFields fields = parse_request_name(request.path);
+  JobNameFields fields = parse_job_name(request.path);
   auto fail_interface = [&](int code) {
     if (request.interface_job) services_.status.set_status(fields.message_id, code);
   };
 
   bool database_missing = false;
   if (database_too_large(database_missing)) {
-    touch_file(kJobFullMarker);
-    job_full_marker_ = true;
+    mark_queue_full();
     fail_interface(kStatusSystemBusy);
     remove_request_file(request.path);
     log_printf(LOG_WARNING, "job queue full: request %s refused", request.path.c_str());
@@ -286,8 +269,7 @@ int JobQueue::queue_broadcast(const std::string& record_path, bool from_sms,
                               const std::string& user, int priority, uint32_t message_id) {
   bool database_missing = false;
   if (database_too_large(database_missing)) {
-    touch_file(kJobFullMarker);
-    job_full_marker_ = true;
+    mark_queue_full();
     services_.status.set_status(message_id, kStatusSystemBusy);
     unlink(unit_path(record_path).c_str());
     return 0;
@@ -336,7 +318,9 @@ bool JobQueue::write_row_file(QueuedRow& row) {
     row.user = std::string(blank == std::string_view::npos ? rest : rest.substr(0, blank));
     row.broadcast_priority = row.priority;
     row.file_path = std::string("/var/tmp/") + (row.from_sms ? kBroadcastFromSms : kBroadcastFromInterface);
-    return write_whole_file(row.file_path, row.data);
+    // Made afresh: the temporary directories are writable by everyone, and
+    // msgcore never writes through a name somebody else planted.
+    return recreate_file(row.file_path, row.data, 0644);
   }
   if (!header.starts_with("send-sms")) return false;
   RequestCommand request = parse_request_command(header);
@@ -346,7 +330,7 @@ bool JobQueue::write_row_file(QueuedRow& row) {
     return false;
   }
   row.file_path = request.path;
-  if (!write_whole_file(request.path, row.data)) return false;
+  if (!recreate_file(request.path, row.data, 0644)) return false;
   return services_.requests.convert_request(request.path);
 }
 
@@ -372,7 +356,7 @@ void JobQueue::expand_and_send(const std::string& command) {
   ExpandResult result = services_.requests.expand_request(command, JobDestination::transceiver);
   if (result.job_path.empty()) return;
   RequestCommand request = parse_request_command(command);
-  RequestNameFields fields = parse_request_name(request.path);
+  JobNameFields fields = parse_job_name(request.path);
   if (result.invalid_recipient) {
     if (request.interface_job) services_.status.set_status(fields.message_id, kStatusInvalidRecipient);
     unlink(unit_path(result.job_path).c_str());

@@ -95,6 +95,8 @@ class JobQueue {
  private:
   struct QueuedRow;
   bool database_too_large(bool& missing);
+  // The queue is over its size: the marker file tells the pages.
+  void mark_queue_full();
   bool insert_row(const std::string& header, int modem, int priority, const std::string& data);
   bool find_row(int priority, QueuedRow& row);
   bool write_row_file(QueuedRow& row);

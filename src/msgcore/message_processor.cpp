@@ -2,18 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "api_status.h"
 #include "clock_setting.h"
+#include "fields.h"
 #include "job_queue.h"
 #include "received_message.h"
-#include "wire/received_message.h"
 #include "system_log.h"
 #include "trigger_counters.h"
 #include "trigger_records.h"
 #include "trigger_tables.h"
+#include "whole_number.h"
+#include "wire/received_message.h"
 
 namespace zept::msgcore {
 namespace {
@@ -47,12 +48,6 @@ KeywordSplit split_keyword(std::string_view text) {
   size_t at = text.find_first_of(":;");
   if (at == std::string_view::npos) return {text, {}, false};
   return {text.substr(0, at), text.substr(at + 1), true};
-}
-
-// The leading decimal number of a text, as atoi reads it (0 when none).
-long leading_number(std::string_view text) {
-  std::string copy(text.substr(0, 32));
-  return std::strtol(copy.c_str(), nullptr, 10);
 }
 
 // The unit's system log for a modem: "modem" for the first, "mlink<N>-modem"
@@ -95,7 +90,7 @@ std::optional<BroadcastAction> Processor::broadcast_object(const ProcessorRecord
                                                            std::string_view entry,
                                                            const std::string& sender) {
   // "TRIGGERSMS", encoding, priority, text, groups, authentication, senders.
-  std::vector<std::string> fields = trigger_records::split_fields("^|^" + std::string(entry));
+  std::vector<std::string> fields = trigger_records::split_fields(std::string(kFieldDelimiter) + std::string(entry));
   if (fields.size() < 7) return std::nullopt;
   const std::string_view checked = record.from_modem ? std::string_view(record.sender) : "0";
   if (!broadcast_sender_authorised(fields[5], fields[6], checked)) {
@@ -105,8 +100,8 @@ std::optional<BroadcastAction> Processor::broadcast_object(const ProcessorRecord
   BroadcastAction broadcast;
   broadcast.message_id = record.from_modem ? 0 : record.message_id;
   broadcast.modem = record.modem;
-  broadcast.encoding = static_cast<int32_t>(std::atoi(fields[1].c_str()));
-  broadcast.priority = static_cast<int32_t>(std::atoi(fields[2].c_str()));
+  broadcast.encoding = leading_number_or_zero(fields[1]);
+  broadcast.priority = leading_number_or_zero(fields[2]);
   broadcast.text = fields[3];
   broadcast.sender = sender;
   broadcast.groups = fields[4];
@@ -129,12 +124,13 @@ Processor::Decision Processor::getactionobject(const ProcessorRecord& record) {
   KeywordSplit split = split_keyword(text);
   std::optional<std::string> entry = get_trigger_entry_from_file(split.keyword, encoding);
   std::string_view action_name =
-      entry ? std::string_view(*entry).substr(0, entry->find("^|^"))
+      entry ? std::string_view(*entry).substr(0, entry->find(kFieldDelimiter))
             : split.keyword.substr(0, kActionNameLength);
   const int action_class = classify_action(action_name, entry.has_value());
   // Action entries: action word, authentication, encoding.
   std::vector<std::string> action_fields =
-      entry && action_class != kActionBroadcast ? trigger_records::split_fields("^|^" + *entry + "^|^")
+      entry && action_class != kActionBroadcast
+          ? trigger_records::split_fields(std::string(kFieldDelimiter) + *entry + std::string(kFieldDelimiter))
                                                 : std::vector<std::string>{};
   const bool action_trigger = action_class >= kActionDeleteEntry && action_class <= kActionAddPreconf;
   auto authorised = [&](std::string_view who) {
@@ -149,7 +145,7 @@ Processor::Decision Processor::getactionobject(const ProcessorRecord& record) {
       return decision;
     }
   } else {
-    const long requested = leading_number(record.sender);
+    const int requested = leading_number_or_zero(record.sender);
     if (requested == 2) {
       if (action_class != kActionBroadcast) {
         count_refusal(kRefusedRequestOffset);
@@ -188,7 +184,7 @@ Processor::Decision Processor::getactionobject(const ProcessorRecord& record) {
       parameters.parameters = split.parameters;
       parameters.ucs2 = encoding >= 2;
       parameters.sender = sender;
-      parameters.trigger_encoding = action_fields.size() > 2 ? std::atoi(action_fields[2].c_str()) : 0;
+      parameters.trigger_encoding = action_fields.size() > 2 ? leading_number_or_zero(action_fields[2]) : 0;
       decision.action = build_trigger_action(parameters);
       decision.code = decision.action.code;
     }
@@ -275,7 +271,7 @@ std::optional<BroadcastJob> Processor::process_from_mlink(MlinkMessageKind kind,
 
 std::string changed_sender(std::string_view sender) {
   std::string changed(sender);
-  if (leading_number(sender) <= 3) {
+  if (leading_number_or_zero(sender) <= 3) {
     if (changed.empty())
       changed = "0";
     else

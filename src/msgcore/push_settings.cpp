@@ -8,6 +8,7 @@
 
 #include "cli_common_api.h"
 #include "datagram.h"
+#include "fields.h"
 #include "file_write.h"
 #include "gui_fields.h"
 #include "inbox_handover.h"
@@ -91,7 +92,7 @@ PushControl unit_push_control() {
 std::string set_sms_timer(std::string_view fields, const PushControl& control) {
   std::string timeout;
   if (!take_value(fields, timeout) || holds_line_break(timeout)) return "ERROR";
-  control.to_push_client(with_nul("set-sms-timer  " + timeout + "^|^"));
+  control.to_push_client(with_nul("set-sms-timer  " + timeout + std::string(kFieldDelimiter)));
   log_printf(LOG_DEBUG, "debug: %s: %s: After Sending Message", __FILE_NAME__, __func__);
   return write_server_key(kHttpServerConf, "timeout", timeout) ? "SUCCESS" : "ERROR";
 }

@@ -29,7 +29,7 @@ constexpr size_t kMaxNumberItem = 50;
 // A "send-sms" command with the converted request file it names.
 struct ParsedRequest {
   RequestCommand command;
-  RequestNameFields name;
+  JobNameFields name;
   SendRequest request;
 };
 
@@ -169,7 +169,7 @@ RequestExpander::parse_request(const std::string &command) const {
                printable_for_log(path).c_str());
     return std::nullopt;
   }
-  parsed.name = parse_request_name(path);
+  parsed.name = parse_job_name(path);
   std::string bytes;
   if (!read_regular_file(unit_path(path), kBinaryRequestMaxBytes, bytes,
                          true)) {

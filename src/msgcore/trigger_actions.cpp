@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "address_book.h"
+#include "fields.h"
 #include "system_log.h"
 #include "trigger_lists.h"
 #include "trigger_records.h"
@@ -331,7 +332,7 @@ void add_grp(AddressBook& book, const TriggerAction& action) {
 
 void add_preconf(const TriggerAction& action) {
   std::string encoding = "enc=" + std::to_string(action.encoding);
-  std::string groups = "[null]" + std::string(trigger_records::kItemEnd);
+  std::string groups = "[null]" + std::string(kListDelimiter);
   std::string result = trigger_store_preconf(encoding, action.text, groups);
   if (result != "SUCCESS")
     log_printf(LOG_INFO, "trigger action: preconfigured message not added: %s", result.c_str());

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "big_endian.h"
+#include "file_write.h"
 #include "msgcore_paths.h"
 #include "trigger_actions.h"
 #include "unique_fd.h"
@@ -41,8 +42,8 @@ void count_trigger(int action_code) {
       std::fill(std::begin(stats), std::end(stats), 0);
   }
   put_be32(stats + offset, get_be32(stats + offset) + 1);
-  UniqueFd out(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (out.valid() && write(out.get(), stats, sizeof stats) != static_cast<ssize_t>(sizeof stats))
+  // The pages read the counters at any moment: replaced whole.
+  if (!replace_file_whole(kTriggerStatsFile, std::string_view(reinterpret_cast<char*>(stats), sizeof stats)))
     std::fprintf(stderr, "cannot rewrite %s\n", path.c_str());
 }
 

@@ -6,10 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "fields.h"
 #include "file_write.h"
-#include "unit_files.h"
 #include "system_log.h"
 #include "trigger_records.h"
+#include "unit_files.h"
 
 namespace zept::msgcore {
 
@@ -49,8 +50,8 @@ void rewrite_table(std::string_view table, size_t field_count, Edit edit) {
 std::string edit_sender_list(const std::string& list, std::string_view name,
                              std::string_view number,
                              const std::optional<std::pair<std::string, std::string>>& with) {
-  std::vector<std::string> items = tr::split_items(list);
-  std::vector<std::string> kept;
+  std::vector<std::string_view> items = split_ended_fields(list, kListDelimiter);
+  std::vector<std::string_view> kept;
   for (size_t i = 0; i + 1 < items.size(); i += 2) {
     if (items[i] == name && items[i + 1] == number) {
       if (with) {
@@ -62,20 +63,20 @@ std::string edit_sender_list(const std::string& list, std::string_view name,
     kept.push_back(items[i]);
     kept.push_back(items[i + 1]);
   }
-  return tr::join_items(kept);
+  return join_ended_fields(kept, kListDelimiter);
 }
 
 std::string edit_group_list(const std::string& list, std::string_view group,
                             std::optional<std::string_view> with) {
-  std::vector<std::string> kept;
-  for (std::string& item : tr::split_items(list)) {
+  std::vector<std::string_view> kept;
+  for (std::string_view item : split_ended_fields(list, kListDelimiter)) {
     if (item == group) {
-      if (with) kept.emplace_back(*with);
+      if (with) kept.push_back(*with);
       continue;
     }
-    kept.push_back(std::move(item));
+    kept.push_back(item);
   }
-  return tr::join_items(kept);
+  return join_ended_fields(kept, kListDelimiter);
 }
 
 void edit_broadcast_senders(std::string_view name, std::string_view number,
@@ -124,8 +125,8 @@ bool same_sender(const Authorised& entry, std::string_view name, std::string_vie
 
 // Neither part may hold the delimiters of the record framing.
 bool storable(std::string_view text) {
-  return !text.empty() && text.find(tr::kFieldEnd) == std::string_view::npos &&
-         text.find(tr::kItemEnd) == std::string_view::npos;
+  return !text.empty() && text.find(kFieldDelimiter) == std::string_view::npos &&
+         text.find(kListDelimiter) == std::string_view::npos;
 }
 
 }  // namespace

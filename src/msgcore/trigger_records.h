@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fields.h"
+
 namespace zept::msgcore::trigger_records {
 
 inline constexpr std::string_view kBroadcastTable = "/var/config/trigger_broadcast";
@@ -30,9 +32,6 @@ inline constexpr size_t kAuthorisedFields = 2;
 inline constexpr size_t kMaxBroadcasts = 100;
 inline constexpr size_t kMaxPreconfs = 100;
 inline constexpr size_t kMaxAuthorised = 20;
-
-inline constexpr std::string_view kFieldEnd = "^|^";
-inline constexpr std::string_view kItemEnd = "]|[";
 
 // The record texts of a table file, in order.
 inline std::vector<std::string> parse_records(std::string_view data) {
@@ -53,21 +52,18 @@ inline std::vector<std::string> parse_records(std::string_view data) {
 // "^|^". Text after the last delimiter is not a field.
 inline std::vector<std::string> split_fields(std::string_view record) {
   std::vector<std::string> fields;
-  if (record.substr(0, kFieldEnd.size()) != kFieldEnd) return fields;
-  record.remove_prefix(kFieldEnd.size());
-  for (size_t end; (end = record.find(kFieldEnd)) != std::string_view::npos;) {
-    fields.emplace_back(record.substr(0, end));
-    record.remove_prefix(end + kFieldEnd.size());
-  }
+  if (!record.starts_with(kFieldDelimiter)) return fields;
+  for (std::string_view field : split_ended_fields(record.substr(kFieldDelimiter.size())))
+    fields.emplace_back(field);
   return fields;
 }
 
 // "^|^" and each field followed by "^|^".
 inline std::string join_fields(const std::vector<std::string>& fields) {
-  std::string text(kFieldEnd);
+  std::string text(kFieldDelimiter);
   for (const std::string& field : fields) {
     text += field;
-    text += kFieldEnd;
+    text += kFieldDelimiter;
   }
   return text;
 }
@@ -89,26 +85,6 @@ inline std::string frame_field_records(const std::vector<std::vector<std::string
   texts.reserve(records.size());
   for (const auto& fields : records) texts.push_back(join_fields(fields));
   return frame_records(texts);
-}
-
-// The items of a list field ("a]|[b]|["); text after the last "]|[" is not
-// an item.
-inline std::vector<std::string> split_items(std::string_view list) {
-  std::vector<std::string> items;
-  for (size_t end; (end = list.find(kItemEnd)) != std::string_view::npos;) {
-    items.emplace_back(list.substr(0, end));
-    list.remove_prefix(end + kItemEnd.size());
-  }
-  return items;
-}
-
-inline std::string join_items(const std::vector<std::string>& items) {
-  std::string list;
-  for (const std::string& item : items) {
-    list += item;
-    list += kItemEnd;
-  }
-  return list;
 }
 
 }  // namespace zept::msgcore::trigger_records

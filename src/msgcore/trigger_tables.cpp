@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "fields.h"
 #include "file_write.h"
 #include "gui_commands.h"
 #include "gui_fields.h"
@@ -13,6 +14,7 @@
 #include "trigger_lists.h"
 #include "trigger_records.h"
 #include "unit_files.h"
+#include "whole_number.h"
 
 namespace zept::msgcore {
 
@@ -44,9 +46,11 @@ std::optional<int> encoding_of(std::string_view field) {
   return field[4] - '0';
 }
 
-std::optional<unsigned> parse_number(std::string_view text, int base) {
+// A character code typed in hexadecimal (the UCS-2 trigger form): the whole
+// text, hexadecimal digits only.
+std::optional<unsigned> parse_hex_code(std::string_view text) {
   unsigned value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
@@ -61,13 +65,13 @@ void append_hex4(std::string& out, unsigned value) {
 std::optional<std::vector<std::string>> take_fields(std::string_view& fields, size_t count) {
   std::vector<std::string> out(count);
   for (std::string& field : out)
-    if (!next_field(fields, tr::kFieldEnd, field)) return std::nullopt;
+    if (!next_field(fields, kFieldDelimiter, field)) return std::nullopt;
   return out;
 }
 
 // A 1-based position given as digits.
 std::optional<size_t> position_of(std::string_view field) {
-  std::optional<unsigned> value = parse_number(field, 10);
+  std::optional<unsigned> value = parse_whole_number<unsigned>(field);
   if (!value || *value == 0) return std::nullopt;
   return *value;
 }
@@ -123,7 +127,7 @@ bool other_has(const std::vector<std::string>& records, size_t index, std::strin
 
 std::string delete_at(std::string_view table, std::string_view fields) {
   std::string field;
-  if (!next_field(fields, tr::kFieldEnd, field)) return "ERROR";
+  if (!next_field(fields, kFieldDelimiter, field)) return "ERROR";
   std::optional<size_t> position = position_of(field);
   std::optional<std::vector<std::string>> records = load_table(table, false);
   if (!position || !records || *position > records->size()) return "ERROR";
@@ -149,7 +153,7 @@ std::string action_word(std::string_view given) {
 // The first field, "^|^"-ended or the whole text.
 std::string first_field(std::string_view fields) {
   std::string field;
-  if (!next_field(fields, tr::kFieldEnd, field)) field = std::string(fields);
+  if (!next_field(fields, kFieldDelimiter, field)) field = std::string(fields);
   return field;
 }
 
@@ -181,7 +185,7 @@ std::optional<std::string> get_trigger_entry_from_file(std::string_view keyword,
       if (f.size() < tr::kActionFields) continue;
       std::optional<int> e = encoding_of(f[0]);
       if (!e || !trigger_encodings_match(encoding, *e) || !matches(f[1])) continue;
-      entry = f[2] + std::string(tr::kFieldEnd) + f[3] + std::string(tr::kFieldEnd) +
+      entry = f[2] + std::string(kFieldDelimiter) + f[3] + std::string(kFieldDelimiter) +
               std::to_string(*e);
       break;
     }
@@ -193,19 +197,19 @@ std::optional<std::string> get_trigger_entry_from_file(std::string_view keyword,
         if (f.size() < tr::kBroadcastFields) continue;
         std::optional<int> e = encoding_of(f[0]);
         if (!e || !trigger_encodings_match(encoding, *e) || !matches(f[2])) continue;
-        std::optional<unsigned> priority = parse_number(f[1], 10);
+        std::optional<unsigned> priority = parse_whole_number<unsigned>(f[1]);
         if (!priority || *priority < 1 || *priority > 3) priority = 2;
-        std::string text = "TRIGGERSMS" + std::string(tr::kFieldEnd) + std::to_string(*e) +
-                           std::string(tr::kFieldEnd) + std::to_string(*priority);
-        for (size_t i = 3; i < tr::kBroadcastFields; ++i) text += std::string(tr::kFieldEnd) + f[i];
-        entry = text + std::string(tr::kFieldEnd);
+        std::string text = "TRIGGERSMS" + std::string(kFieldDelimiter) + std::to_string(*e) +
+                           std::string(kFieldDelimiter) + std::to_string(*priority);
+        for (size_t i = 3; i < tr::kBroadcastFields; ++i) text += std::string(kFieldDelimiter) + f[i];
+        entry = text + std::string(kFieldDelimiter);
         break;
       }
     }
   }
   log_printf(LOG_DEBUG, "debug: %s: %s(trigname:[%s], buff:[%s], enc_type:%d), DELIM:[%s]",
              "trigger_tables", "get_trigger_entry_from_file", std::string(keyword).c_str(),
-             entry.value_or("").c_str(), encoding, "^|^");
+             entry.value_or("").c_str(), encoding, std::string(kFieldDelimiter).c_str());
   return entry;
 }
 
@@ -242,7 +246,7 @@ bool broadcast_sender_authorised(std::string_view authentication, std::string_vi
                                  std::string_view sender) {
   if (begins_with(authentication, "NO")) return true;
   if (!begins_with(authentication, "YES")) return false;
-  std::vector<std::string> items = tr::split_items(senders);
+  std::vector<std::string_view> items = split_ended_fields(senders, kListDelimiter);
   for (size_t i = 1; i < items.size(); i += 2)
     if (listed(sender, items[i])) return true;
   return false;
@@ -259,7 +263,8 @@ std::optional<std::string> convert_trigger_text(int encoding, std::string_view t
       while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
       while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
       if (piece.empty()) continue;
-      std::optional<unsigned> value = parse_number(piece, encoding == 2 ? 16 : 10);
+      std::optional<unsigned> value =
+          encoding == 2 ? parse_hex_code(piece) : parse_whole_number<unsigned>(piece);
       if (!value || *value > 0xFFFF) return std::nullopt;
       append_hex4(out, *value);
     }
@@ -270,7 +275,7 @@ std::optional<std::string> convert_trigger_text(int encoding, std::string_view t
     if (begins_with(text.substr(i), "&#")) {
       size_t end = text.find(';', i + 2);
       if (end != std::string_view::npos) {
-        if (std::optional<unsigned> value = parse_number(text.substr(i + 2, end - i - 2), 10)) {
+        if (std::optional<unsigned> value = parse_whole_number<unsigned>(text.substr(i + 2, end - i - 2))) {
           if (*value > 0xFFFF) return std::nullopt;
           append_hex4(out, *value);
           i = end + 1;
@@ -303,7 +308,7 @@ std::string trigger_add_broadcast(std::string_view fields) {
 
 std::string trigger_edit_broadcast(std::string_view fields) {
   std::string field;
-  if (!next_field(fields, tr::kFieldEnd, field)) return "ERROR";
+  if (!next_field(fields, kFieldDelimiter, field)) return "ERROR";
   std::optional<size_t> position = position_of(field);
   std::optional<std::vector<std::string>> given = take_fields(fields, tr::kBroadcastFields);
   if (!position || !given) return "ERROR";
@@ -332,14 +337,15 @@ std::optional<std::vector<std::string>> preconf_record_fields(std::vector<std::s
   std::optional<std::string> text = stored_text(*encoding, fields[1]);
   if (!text) return std::nullopt;
   fields[1] = std::move(*text);
-  if (fields[2].empty()) fields[2] = "[null]" + std::string(tr::kItemEnd);
+  if (fields[2].empty()) fields[2] = "[null]" + std::string(kListDelimiter);
   return fields;
 }
 
 // A text that can stand as a field: no delimiter inside, and no end that
 // would run into the delimiter after it.
 bool usable_as_field(std::string_view text) {
-  return text.find(tr::kFieldEnd) == std::string_view::npos && !text.ends_with("^|");
+  // "^|" at the end would run into the delimiter that follows the field.
+  return text.find(kFieldDelimiter) == std::string_view::npos && !text.ends_with(kFieldDelimiter.substr(0, 2));
 }
 
 }  // namespace
@@ -370,7 +376,7 @@ std::string trigger_add_preconf(std::string_view fields) {
 
 std::string trigger_edit_preconf(std::string_view fields) {
   std::string field;
-  if (!next_field(fields, tr::kFieldEnd, field)) return "ERROR";
+  if (!next_field(fields, kFieldDelimiter, field)) return "ERROR";
   std::optional<size_t> position = position_of(field);
   std::optional<std::vector<std::string>> given = take_fields(fields, tr::kPreconfFields);
   if (!position || !given) return "ERROR";
@@ -438,7 +444,7 @@ std::string get_sms_trigger(std::string_view fields) {
 
 std::optional<std::string> get_trigger_total_entries(std::string_view fields) {
   std::string field;
-  if (!next_field(fields, tr::kFieldEnd, field) || field != "trigger") return std::nullopt;
+  if (!next_field(fields, kFieldDelimiter, field) || field != "trigger") return std::nullopt;
   std::string word = first_field(fields);
   if (word == "sms") return trigger_record_count(tr::kBroadcastTable);
   if (word == "preconf_sms") return trigger_record_count(tr::kPreconfTable);
@@ -453,7 +459,7 @@ std::string add_sms_trigger(std::string_view text) {
   if (*word == "preconf_sms") return trigger_add_preconf(text);
   if (*word == "auth-list") {
     std::string name, number;
-    while (next_field(text, tr::kFieldEnd, name) && next_field(text, tr::kFieldEnd, number)) {
+    while (next_field(text, kFieldDelimiter, name) && next_field(text, kFieldDelimiter, number)) {
       std::string result = authorised_sender_add(name, number);
       if (result != "SUCCESS") log_printf(LOG_INFO, "authorised sender not added: %s", result.c_str());
     }
@@ -469,7 +475,7 @@ std::string del_sms_trigger(std::string_view text) {
   if (*word == "preconf_sms") return trigger_delete_preconf(text);
   if (*word == "auth-list") {
     std::string name, number;
-    while (next_field(text, tr::kFieldEnd, name) && next_field(text, tr::kFieldEnd, number)) {
+    while (next_field(text, kFieldDelimiter, name) && next_field(text, kFieldDelimiter, number)) {
       authorised_sender_delete(name, number);
       broadcast_sender_lists_remove(name, number);
     }

@@ -20,26 +20,7 @@ TEST(MsgcoreGuiCommands, PrefixesWordsAndUnknownCommands) {
   EXPECT_EQ(commands.dispatch(""), "Invalid String to Parse");
 }
 
-TEST(MsgcoreRequestNames, FieldsFromTheName) {
-  struct Case {
-    const char* path;
-    uint32_t id;
-    int modem;
-    int priority;
-  } cases[] = {
-      {"/var/tmp/fileAbc123-0-0-3", 0, 0, 3},
-      {"/var/tmp/file-4021-0-1", 4021, 0, 1},
-      {"/var/tmp/file-7-0", 7, 0, 2},
-      {"/var/tmp/file", 0, 0, 2},
-      {"/var/tmp/file-x-y-z", 0, 0, 2},
-      {"/var/tmp/file-1-0-9", 1, 0, 2},
-  };
-  for (const Case& c : cases) {
-    RequestNameFields fields = parse_request_name(c.path);
-    EXPECT_EQ(fields.message_id, c.id) << c.path;
-    EXPECT_EQ(fields.modem, c.modem) << c.path;
-    EXPECT_EQ(fields.priority, c.priority) << c.path;
-  }
+TEST(MsgcoreRequestNames, TheCommandNamesThePath) {
   RequestCommand web = parse_request_command("send-sms /tmp/a-0-0-2\r\n");
   EXPECT_EQ(web.path, "/tmp/a-0-0-2");
   EXPECT_FALSE(web.interface_job);

@@ -6,6 +6,7 @@
 #include "wire/api_status_record.h"
 #include "wire/endpoints.h"
 #include "wire/gui_frame.h"
+#include "wire/job_reference.h"
 #include "wire/lb_message.h"
 #include "wire/mlink_pid_record.h"
 
@@ -282,4 +283,34 @@ TEST(WireEndpoints, TransceiverPortTable) {
   EXPECT_EQ(endpoints::transceiver_port(8), 40411) << "40410 is taken on the unit";
   EXPECT_EQ(endpoints::transceiver_port(0), 0);
   EXPECT_EQ(endpoints::transceiver_port(9), 0);
+}
+
+TEST(WireJobName, MessageIdModemAndPriorityOfRequestAndJobNames) {
+  struct Case {
+    const char* path;
+    uint32_t id;
+    int modem;
+    int priority;
+  } cases[] = {
+      {"/var/tmp/fileAbc123-0-0-3", 0, 0, 3},
+      {"/var/tmp/file-4021-0-1", 4021, 0, 1},
+      {"/var/tmp/file-7-0", 7, 0, 2},
+      {"/var/tmp/file", 0, 0, 2},
+      {"/var/tmp/file-x-y-z", 0, 0, 2},
+      {"/var/tmp/file-1-0-9", 1, 0, 2},
+  };
+  for (const Case& c : cases) {
+    JobNameFields fields = parse_job_name(c.path);
+    EXPECT_EQ(fields.message_id, c.id) << c.path;
+    EXPECT_EQ(fields.modem, c.modem) << c.path;
+    EXPECT_EQ(fields.priority, c.priority) << c.path;
+  }
+  // The names msgcore makes are read back as made.
+  JobNameFields job = parse_job_name("/var/tmp/fileXy12" + job_name_suffix(4021u, 1, 3));
+  EXPECT_EQ(job.message_id, 4021u);
+  EXPECT_EQ(job.modem, 1);
+  EXPECT_EQ(job.priority, 3);
+  EXPECT_EQ(job_name_suffix(std::nullopt, 0, 2), "-0-2");
+  EXPECT_EQ(parse_job_name("/var/tmp/fileXy12" + job_name_suffix(std::nullopt, 0, 1)).priority, 2)
+      << "a web-form job name has no priority piece";
 }
