@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unit.queue->set_job_in_progress((mode & 0x10) != 0);
   switch (mode % 3) {
     case 0:
-      unit.processor->process_from_mlink(classify_mlink_message(text), text);
+      unit.processor->process_from_mlink(classify_transceiver_report(text), text);
       break;
     default: {
       const std::string path = "/var/tmp/fuzzreq-7-0-2";

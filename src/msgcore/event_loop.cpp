@@ -94,15 +94,15 @@ void EventLoop::handle_mlink_datagram() {
   long got = receive_datagram(sockets_.mlink, kMlinkDatagramLimit, datagram, MSG_DONTWAIT);
   if (got < 0 && errno == EAGAIN) return;
   std::string_view text = got > 0 ? datagram.text() : std::string_view();
-  MlinkMessageKind kind = classify_mlink_message(text);
-  if (kind == MlinkMessageKind::kNextJob) {
+  TransceiverReportKind kind = classify_transceiver_report(text);
+  if (kind == TransceiverReportKind::next_job) {
     server_.queue.next_job_requested();
     return;
   }
   // Every received message goes to the inbox first, whatever the processor
   // makes of it.
-  if (kind == MlinkMessageKind::kReceivedMessage) hand_to_inbox(server_.inbox_sender_fd, text);
-  std::string_view payload = kind == MlinkMessageKind::kReceivedMessage
+  if (kind == TransceiverReportKind::received_message) hand_to_inbox(server_.inbox_sender_fd, text);
+  std::string_view payload = kind == TransceiverReportKind::received_message
                                  ? text
                                  : text.substr(std::min<size_t>(4, text.size()));
   std::optional<BroadcastJob> broadcast = server_.messages->process_from_mlink(kind, payload);

@@ -67,7 +67,7 @@ class Processor : public MessageProcessor {
  public:
   explicit Processor(ProcessorServices services) : services_(services) {}
 
-  std::optional<BroadcastJob> process_from_mlink(MlinkMessageKind kind, std::string_view text) override;
+  std::optional<BroadcastJob> process_from_mlink(TransceiverReportKind kind, std::string_view text) override;
   ProcessorResult process_received(const ProcessorRecord& record) override;
 
  private:
@@ -230,13 +230,14 @@ ProcessorResult Processor::process_received(const ProcessorRecord& input) {
   return result;
 }
 
-std::optional<BroadcastJob> Processor::process_from_mlink(MlinkMessageKind kind, std::string_view text) {
-  if (kind == MlinkMessageKind::kOther && text.starts_with("api")) kind = MlinkMessageKind::kInterfaceOutcome;
+std::optional<BroadcastJob> Processor::process_from_mlink(TransceiverReportKind kind, std::string_view text) {
+  // The event loop hands an outcome on from its "api" part.
+  if (kind == TransceiverReportKind::other && text.starts_with("api")) kind = TransceiverReportKind::interface_outcome;
   switch (kind) {
-    case MlinkMessageKind::kInterfaceOutcome:
+    case TransceiverReportKind::interface_outcome:
       process_interface_outcome(services_.status, text);
       return std::nullopt;
-    case MlinkMessageKind::kReceivedMessage:
+    case TransceiverReportKind::received_message:
       break;
     default:
       // Only received messages and interface outcomes come from the
@@ -278,13 +279,6 @@ std::string changed_sender(std::string_view sender) {
       changed[0] = '0';
   }
   return changed;
-}
-
-MlinkMessageKind classify_mlink_message(std::string_view text) {
-  if (text.empty() || text.starts_with("P_JB")) return MlinkMessageKind::kNextJob;
-  if (text.starts_with("SMSGapi")) return MlinkMessageKind::kInterfaceOutcome;
-  if (text.starts_with("SMSG")) return MlinkMessageKind::kReceivedMessage;
-  return MlinkMessageKind::kOther;
 }
 
 std::unique_ptr<MessageProcessor> make_message_processor(ProcessorServices services) {

@@ -12,17 +12,12 @@
 
 #include "broadcast_jobs.h"
 #include "trigger_actions.h"
+#include "wire/transceiver_report.h"
 
 namespace zept::msgcore {
 
 class JobQueue;
 class StatusRecorder;
-
-enum class MlinkMessageKind { kNextJob, kInterfaceOutcome, kReceivedMessage, kOther };
-
-// What a datagram from the transceiver is, by its beginning. An empty
-// datagram (or a read error) asks for the next job.
-MlinkMessageKind classify_mlink_message(std::string_view text);
 
 inline constexpr size_t kSenderLength = 50;
 inline constexpr size_t kProcessedTextLength = 281;
@@ -53,9 +48,10 @@ std::string changed_sender(std::string_view sender);
 class MessageProcessor {
  public:
   virtual ~MessageProcessor() = default;
-  // Handles one datagram of the kinds other than kNextJob. Returns the job
-  // of a broadcast that was built at once (to be sent to the transceiver).
-  virtual std::optional<BroadcastJob> process_from_mlink(MlinkMessageKind kind,
+  // Handles one datagram of the kinds other than next_job
+  // (classify_transceiver_report). Returns the job of a broadcast that was
+  // built at once (to be sent to the transceiver).
+  virtual std::optional<BroadcastJob> process_from_mlink(TransceiverReportKind kind,
                                                          std::string_view text) = 0;
   // The processor and the action of one record (process_received).
   virtual ProcessorResult process_received(const ProcessorRecord& record) = 0;

@@ -99,7 +99,7 @@ class MessageProcessorTest : public ::testing::Test {
 
   // The job file of a broadcast built at once, if any.
   std::optional<std::string> received(const std::string& datagram) {
-    std::optional<BroadcastJob> job = processor_->process_from_mlink(classify_mlink_message(datagram), datagram);
+    std::optional<BroadcastJob> job = processor_->process_from_mlink(classify_transceiver_report(datagram), datagram);
     if (!job) return std::nullopt;
     return job->job_path;
   }
@@ -222,7 +222,7 @@ TEST_F(MessageProcessorTest, ABroadcastGoesToTheSenderFirstThenToEveryMemberOnce
   // The broadcast goes out on the modem that received the trigger.
   std::string on_modem_2 = encode_received_record({2, "+4917", "26/12/21", "10:11:12", "MEET", "0"});
   std::optional<BroadcastJob> broadcast =
-      processor_->process_from_mlink(classify_mlink_message(on_modem_2), on_modem_2);
+      processor_->process_from_mlink(classify_transceiver_report(on_modem_2), on_modem_2);
   ASSERT_TRUE(broadcast);
   EXPECT_EQ(broadcast->modem_index, 2);
   EXPECT_TRUE(broadcast->job_path.ends_with("-0-2-3")) << broadcast->job_path;

@@ -1,8 +1,8 @@
-// The small readers of msgcore's datagrams and commands.
+// The small readers of msgcore's commands: the GUI command table, the
+// "send-sms" command and the dial-out device word.
 #include <gtest/gtest.h>
 
 #include "gui_commands.h"
-#include "message_processor.h"
 #include "request_name.h"
 #include "transceiver_supervisor.h"
 
@@ -27,14 +27,6 @@ TEST(MsgcoreRequestNames, TheCommandNamesThePath) {
   RequestCommand api = parse_request_command("send-sms api /tmp/a-5-0-2");
   EXPECT_EQ(api.path, "/tmp/a-5-0-2");
   EXPECT_TRUE(api.interface_job);
-}
-
-TEST(MsgcoreMlinkMessages, KindsByBeginning) {
-  EXPECT_EQ(classify_mlink_message(""), MlinkMessageKind::kNextJob);
-  EXPECT_EQ(classify_mlink_message("P_JB"), MlinkMessageKind::kNextJob);
-  EXPECT_EQ(classify_mlink_message("SMSGapi 12 0"), MlinkMessageKind::kInterfaceOutcome);
-  EXPECT_EQ(classify_mlink_message("SMSG^|^+1^|^"), MlinkMessageKind::kReceivedMessage);
-  EXPECT_EQ(classify_mlink_message("what"), MlinkMessageKind::kOther);
 }
 
 TEST(MsgcoreTransceiverSupervisor, DialoutDevices) {
