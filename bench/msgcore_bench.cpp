@@ -24,6 +24,7 @@
 #include "msgcore_server.h"
 #include "sqlite_db.h"
 #include "unit_path.h"
+#include "wire/gui_frame.h"
 
 using namespace zept;
 using namespace zept::msgcore;
@@ -167,7 +168,7 @@ void BM_gui_command_round_trip(benchmark::State& state) {
   EventLoop loop(server, LoopSockets{-1, gui.get(), -1});
   UniqueFd client = unbound_udp();
   const std::string command = "get-sms total-entries phone_book^|^";
-  const std::string length = nul_padded(std::to_string(command.size()), 6);
+  const std::string length = *encode_gui_length(command);
   Datagram reply;
   for (auto _ : state) {
     send_udp_loopback(client.get(), port, length);

@@ -5,12 +5,8 @@
 #include "address_book.h"
 #include "address_book_records.h"
 #include "fields.h"
-#include "file_write.h"
 #include "gui_fields.h"
-#include "system_log.h"
 #include "trigger_lists.h"
-#include "unit_path.h"
-#include "wire/gui_frame.h"
 
 namespace zept::msgcore {
 
@@ -32,19 +28,6 @@ std::optional<int> parse_start(std::string_view text) {
     value = value * 10 + (c - '0');
   }
   return value;
-}
-
-// Each listing first empties the response file, as the pages expect.
-void empty_response_file() { replace_file_whole(kGuiResponseFile, ""); }
-
-// The listing goes to the response file whole: a page reading it while the
-// next listing is written sees the old one or the new one.
-std::string reply_with_response(const std::string& content) {
-  if (!replace_file_whole(kGuiResponseFile, content)) {
-    log_printf(LOG_ERR, "address book: cannot write %s", unit_path(kGuiResponseFile).c_str());
-    return "ERROR";
-  }
-  return kGuiResponseFile;
 }
 
 // The contact named by a command's name and number, looked up as the store

@@ -1,6 +1,12 @@
 #include "gui_fields.h"
 
+#include <sys/stat.h>
+
 #include "address_book.h"
+#include "file_write.h"
+#include "system_log.h"
+#include "unit_path.h"
+#include "wire/gui_frame.h"
 
 namespace zept::msgcore {
 
@@ -18,5 +24,24 @@ bool next_field(std::string_view& text, std::string_view delimiter, std::string&
 std::string& store_status() { return address_book().status(); }
 
 void begin_gui_command() { store_status() = "Invalid String to Parse"; }
+
+bool empty_response_file() {
+  // Most commands find it empty already (a "get-sms" empties it before its
+  // row runs): no need to replace it again.
+  struct stat info;
+  if (::lstat(unit_path(kGuiResponseFile).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+    return true;
+  if (replace_file_whole(kGuiResponseFile, "")) return true;
+  log_printf(LOG_WARNING, "cannot empty %s", unit_path(kGuiResponseFile).c_str());
+  return false;
+}
+
+std::string reply_with_response(std::string_view listing) {
+  if (!replace_file_whole(kGuiResponseFile, listing)) {
+    log_printf(LOG_ERR, "cannot write %s", unit_path(kGuiResponseFile).c_str());
+    return "ERROR";
+  }
+  return kGuiResponseFile;
+}
 
 }  // namespace zept::msgcore

@@ -19,4 +19,14 @@ std::string& store_status();
 // Every command starts with the status "Invalid String to Parse".
 void begin_gui_command();
 
+// Listings reply with the path of the response file (kGuiResponseFile),
+// which holds the listing; the file is always replaced whole, so a page
+// reading it while the next listing is written sees one listing or the other.
+// Every "get-sms" starts it empty, so a failed listing never shows the one
+// before. False when it cannot be emptied.
+bool empty_response_file();
+// Puts a listing in the response file: the reply (the file's path), or
+// "ERROR" when it cannot be written.
+std::string reply_with_response(std::string_view listing);
+
 }  // namespace zept::msgcore

@@ -5,14 +5,13 @@
 #include "address_book_commands.h"
 #include "cli_common_api.h"
 #include "csv.h"
-#include "file_write.h"
+#include "gui_fields.h"
 #include "interface_triggers.h"
 #include "modem_commands.h"
 #include "request_name.h"
 #include "system_log.h"
 #include "trigger_tables.h"
 #include "unit_path.h"
-#include "wire/gui_frame.h"
 
 namespace zept::msgcore {
 
@@ -73,10 +72,7 @@ void register_core_commands(MsgcoreServer& server) {
 void register_address_book_commands(GuiCommands& commands) {
   // The pages read a listing from the response file: every "get-sms" starts
   // it empty, so a failed listing never shows the previous one.
-  commands.before_word("get-sms", [] {
-    if (!replace_file_whole(kGuiResponseFile, ""))
-      log_printf(LOG_WARNING, "cannot empty %s", unit_path(kGuiResponseFile).c_str());
-  });
+  commands.before_word("get-sms", [] { empty_response_file(); });
   for (const AddressBookCommand& row : address_book_commands())
     commands.add_row(std::string(row.word), std::string(row.sub_word), row.handler);
   // Contacts and groups, else the trigger tables' counts.
