@@ -10,6 +10,7 @@
 #include "legacy_import.h"
 #include "request_server.h"
 #include "shell.h"
+#include "spool_intake.h"
 #include "system_log.h"
 
 using namespace zept;
@@ -58,6 +59,9 @@ int main() {
                  __func__);
     return 1;
   }
+
+  // What msgcore handed over while we were not there.
+  store_spooled_records(service);
 
   debug_log(kSource, "main", "Calling process_request.");
   server.process_request();

@@ -11,6 +11,7 @@
 #include "page_requests.h"
 #include "parsing.h"
 #include "shell.h"
+#include "spool_intake.h"
 #include "system_log.h"
 #include "unit_path.h"
 #include "wire/endpoints.h"
@@ -78,14 +79,15 @@ void RequestServer::handle_inbox_sms() {
 }
 
 void RequestServer::store_record(int32_t announced_length) {
-  if (wait_readable(inbox_sms_.get(), kRecordWait) != 1) {
-    debug_log(kSource, "process_request", "No message record followed its header.");
-    return;
-  }
   // One byte more than a record may hold tells a cut record from a whole one.
   Datagram record;
-  if (receive_datagram(inbox_sms_.get(), kInboxRecordMaxBytes + 1, record, MSG_DONTWAIT) < 0)
-    return;
+  bool received = wait_readable(inbox_sms_.get(), kRecordWait) == 1 &&
+                  receive_datagram(inbox_sms_.get(), kInboxRecordMaxBytes + 1, record,
+                                   MSG_DONTWAIT) >= 0;
+  if (!received) debug_log(kSource, "process_request", "No message record followed its header.");
+  // msgcore spooled the record before it sent it, beside any that never
+  // reached us: taking them in order stores this one too.
+  if (store_spooled_records(service_, record.bytes) || !received) return;
   std::optional<InboxMessage> message = decode_inbox_record(record.bytes);
   if (!message) {
     debug_log(kSource, "add_to_table",

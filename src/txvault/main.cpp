@@ -7,6 +7,7 @@
 
 #include "datagram.h"
 #include "outbox_schema.h"
+#include "pending_records.h"
 #include "requests.h"
 #include "shell.h"
 #include "startup.h"
@@ -49,6 +50,8 @@ int main() {
   log_text(LOG_INFO, "debug: txvault ready");
 
   ServeContext context{store, page_socket.get()};
+  // What msgcore handed over while we were not there.
+  store_pending_records(context);
   while (true) {
     fd_set readable;
     FD_ZERO(&readable);

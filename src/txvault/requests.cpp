@@ -9,9 +9,11 @@
 #include "datagram.h"
 #include "file_write.h"
 #include "outbox_schema.h"
+#include "pending_records.h"
 #include "system_log.h"
 #include "unit_path.h"
 #include "wire/endpoints.h"
+#include "wire/outbox_pending.h"
 #include "wire/outbox_record.h"
 #include "wire/outbox_request.h"
 
@@ -122,7 +124,10 @@ struct RequestRoute {
 constexpr RequestRoute kRoutes[] = {
     {OutboxRequestKind::add, Endpoint::add_socket,
      [](ServeContext& context, const OutboxRequest& request) {
-       serve_add(context, request.argument);
+       // A pending record is taken with the others, in their order; so is
+       // one whose "add" came after it had been taken.
+       if (!is_pending_outbox_record(request.argument)) serve_add(context, request.argument);
+       store_pending_records(context);
      }},
     {OutboxRequestKind::display, Endpoint::page_socket,
      [](ServeContext& context, const OutboxRequest& request) {

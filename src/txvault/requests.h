@@ -40,7 +40,8 @@ bool serve_clear(ServeContext& context, std::string_view user);
 enum class Endpoint { add_socket, page_socket };
 
 // Serves one request datagram arriving on `endpoint`; requests that do not
-// belong to that socket, and texts that are no request, are ignored.
+// belong to that socket, and texts that are no request, are ignored. An
+// "add" also takes the pending records (pending_records.h).
 void serve_request(ServeContext& context, Endpoint endpoint, std::string_view datagram);
 
 // Writes rows to a page file under a new name "/var/tmp/file...", readable

@@ -7,7 +7,8 @@
 //           at most kInboxRecordMaxBytes)
 //   type 4  push delivery: value 0 switches it off, any other value on
 //
-// rxvault ignores every other type.
+// rxvault ignores every other type. msgcore spools every record before it
+// sends it (inbox_spool.h): the datagrams may be lost, the spool is not.
 #pragma once
 
 #include <cstddef>

@@ -6,7 +6,8 @@
 //                          cfgd    -> txvault   "clear <user>"
 //   /var/run/SQL_HTML_CM_TEMP  txvault -> pages  "<count> <page path>" (the page: outbox_page.h)
 //
-// A user name is one word; "admin" stands for every user.
+// A user name is one word; "admin" stands for every user. msgcore's record
+// paths are pending names (outbox_pending.h), taken even when "add" is lost.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,73 @@
+// rxvault's intake of the inbox spool: every spooled record reaches the inbox
+// once, in arrival order, and its file goes only when the inbox holds it.
+#include <gtest/gtest.h>
+
+#include "inbox_counts.h"
+#include "inbox_service.h"
+#include "rxvault_test_root.h"
+#include "spool_intake.h"
+#include "wire/inbox_handover.h"
+#include "wire/inbox_spool.h"
+
+using namespace zept;
+using namespace zept::rxvault;
+using namespace zept::rxvault::test_root;
+
+namespace {
+
+std::string datagram(const std::string& text) {
+  return encode_inbox_record("SMSG^|^+4477^|^24/05/01^|^10:00:00^|^" + text + "^|^0^|^").record;
+}
+
+class SpoolIntakeTest : public RxvaultRootTest {
+ protected:
+  void SetUp() override {
+    RxvaultRootTest::SetUp();
+    ASSERT_TRUE(create_inbox_counts_if_missing(0));
+    std::string error;
+    bool converted = false;
+    ASSERT_EQ(service.store.open(error, converted), SQLITE_OK) << error;
+    ASSERT_EQ(service.undelivered.open(), SQLITE_OK);
+  }
+  std::string texts() {
+    std::string out;
+    service.store.database().run("select sms_txt from inbox order by rowid", {}, [&](Statement& row) {
+      out += row.column_text(0) + ";";
+      return true;
+    });
+    return out;
+  }
+  InboxService service;
+  InboxSpoolWriter spool;
+};
+
+TEST_F(SpoolIntakeTest, StoresEachSpooledRecordOnceInArrivalOrderAndEmptiesTheSpool) {
+  ASSERT_EQ(service.add_to_table(*decode_inbox_record(datagram("second"))), AddResult::stored);
+  for (const char* text : {"first", "second", "third"}) ASSERT_EQ(spool.add(datagram(text)), SpoolResult::spooled);
+  ASSERT_EQ(spool.add("not a record"), SpoolResult::spooled);
+
+  // "second" was stored before its file went: the duplicate check keeps it once.
+  EXPECT_TRUE(store_spooled_records(service, datagram("third")));
+  EXPECT_EQ(texts(), "second;first;third;");
+  EXPECT_TRUE(inbox_spool_names().empty());
+
+  EXPECT_FALSE(store_spooled_records(service, datagram("fourth")));
+}
+
+TEST_F(SpoolIntakeTest, ARecordTheDatabaseRefusesStaysWithEveryLaterOne) {
+  for (const char* text : {"first", "second"}) ASSERT_EQ(spool.add(datagram(text)), SpoolResult::spooled);
+  Database other;
+  ASSERT_EQ(other.open(kInboxDbPath), SQLITE_OK);
+  ASSERT_EQ(other.exec("begin exclusive"), SQLITE_OK);
+  service.store.set_busy_timeout(0);
+  service.duplicate_retry_wait = 0;
+  EXPECT_TRUE(store_spooled_records(service, datagram("first")));
+  EXPECT_EQ(inbox_spool_names().size(), 2u);
+
+  ASSERT_EQ(other.exec("commit"), SQLITE_OK);
+  EXPECT_FALSE(store_spooled_records(service));
+  EXPECT_EQ(texts(), "first;second;");
+  EXPECT_TRUE(inbox_spool_names().empty());
+}
+
+}  // namespace
