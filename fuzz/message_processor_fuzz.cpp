@@ -23,6 +23,7 @@
 #include "message_processor.h"
 #include "trigger_records.h"
 
+using namespace zept;
 using namespace zept::msgcore;
 namespace tr = zept::msgcore::trigger_records;
 

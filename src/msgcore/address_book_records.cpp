@@ -1,6 +1,9 @@
 #include "address_book_records.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "whole_number.h"
 
 namespace zept::msgcore {
 
@@ -112,16 +115,8 @@ std::vector<int> parse_membership(std::string_view field) {
     size_t comma = field.find(',', pos);
     std::string_view part =
         field.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
-    int value = 0;
-    bool ok = !part.empty() && part.size() <= 4;
-    for (char c : part) {
-      if (c < '0' || c > '9') {
-        ok = false;
-        break;
-      }
-      value = value * 10 + (c - '0');
-    }
-    if (ok && value > 0) positions.push_back(value);
+    std::optional<int> value = part.size() <= 4 ? parse_whole_number<int>(part) : std::nullopt;
+    if (value && *value > 0) positions.push_back(*value);
     if (comma == std::string_view::npos) break;
     pos = comma + 1;
   }

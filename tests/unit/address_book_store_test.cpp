@@ -286,6 +286,22 @@ TEST_F(AddressBookTest, SwitchThatWouldMergeContactsIsRefused) {
   EXPECT_EQ(root::read("/var/AddressBook/sort_status"), "1\n");
 }
 
+TEST(AddressBookRecords, MembershipFieldsKeepPositiveNumbersOfAtMostFourDigits) {
+  struct Case {
+    const char* field;
+    std::vector<int> positions;
+  } cases[] = {
+      {"1,3,", {1, 3}},
+      {"2,9,0,x,", {2, 9}},
+      {"0012,12345,", {12}},
+      {"-1,+2,3 ,", {}},
+      {"94444444444444444444,7", {7}},  // a long run of digits is no position
+      {",,", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_membership(c.field), c.positions) << c.field;
+}
+
 TEST_F(AddressBookTest, LoadReadsMultiLineDescriptionsAndSkipsDamage) {
   std::string groups = "first\n\nsecond\n";
   std::string records =
