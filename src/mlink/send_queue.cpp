@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "diagnostics.h"
 #include "file_write.h"
@@ -12,8 +13,10 @@
 #include "reception.h"
 #include "unit_path.h"
 #include "whole_number.h"
+#include "wire/job_reference.h"
 #include "wire/transceiver_command.h"
 #include "wire/transceiver_report.h"
+#include "wire/unfinished_jobs.h"
 
 namespace zept::mlink {
 
@@ -23,16 +26,38 @@ bool is_status_poll(const SendQueueNode& node) {
   return node.reference.starts_with(kStatusPollReference);
 }
 
+namespace {
+
+// The job file a reference names; "" for the status poll and for references
+// that name none.
+std::string job_path_of(std::string_view reference) {
+  std::optional<JobReference> decoded = decode_job_reference(reference);
+  return decoded ? decoded->path : std::string();
+}
+
+}  // namespace
+
+bool holds_job(std::string_view job_path) {
+  const ModemSession& t = session();
+  if (job_path.empty()) return false;
+  auto names = [&](const SendQueueNode& node) {
+    return !is_status_poll(node) && job_path_of(node.reference) == job_path;
+  };
+  for (const SendQueueNode& node : t.queue.nodes)
+    if (names(node)) return true;
+  return t.queue.parked && names(*t.queue.parked);
+}
+
 void rewrite_jobs_file() {
   // The queue in sending order, a parked job last: the position file always
   // belongs to the first line, so a restart never applies one job's position
   // to another.
   ModemSession& t = session();
-  std::string content;
+  std::vector<std::string> references;
   for (const SendQueueNode& node : t.queue.nodes)
-    if (!is_status_poll(node)) content += node.reference + "\n";
-  if (t.queue.parked) content += t.queue.parked->reference + "\n";
-  replace_file_whole(kUnfinishedJobsFile, content);
+    if (!is_status_poll(node)) references.push_back(node.reference);
+  if (t.queue.parked) references.push_back(t.queue.parked->reference);
+  if (!write_unfinished_jobs(references)) DIAG("cannot write %s", kUnfinishedJobsFile);
 }
 
 void write_resume_position(long position) {
@@ -42,15 +67,10 @@ void write_resume_position(long position) {
 void process_unfinished_jobs() {
   ModemSession& t = session();
   DIAG("Start processing unfinished jobs");
-  std::string host_path = unit_path(kUnfinishedJobsFile);
-  std::ifstream jobs(host_path);
-  if (!jobs) return;
-  std::string line;
-  while (std::getline(jobs, line)) {
-    if (line.empty()) continue;
+  for (std::string& reference : read_unfinished_jobs()) {
     SendQueueNode node;
-    node.reference = line;
-    node.filename = line;
+    node.reference = reference;
+    node.filename = std::move(reference);
     add_to_send_queue(std::move(node));
   }
   std::ifstream position_file(unit_path(kPositionFile));
@@ -105,6 +125,10 @@ void put_in_send_queue(std::string_view datagram) {
   // A job reference is one line of the jobs file: it ends at a line break.
   text = text.substr(0, text.find_first_of("\r\n"));
   if (text.empty()) return;
+  if (holds_job(job_path_of(text))) {
+    DIAG("job already held, reference ignored:[%s]", std::string(text).c_str());
+    return;
+  }
   SendQueueNode node;
   node.reference = std::string(text);
   node.filename = node.reference;

@@ -1,5 +1,5 @@
 // The send queue and the two files that carry it over a restart:
-// /var/run/unfinished_jobs (one reference per line) and
+// /var/run/unfinished_jobs (wire/unfinished_jobs.h) and
 // /var/run/ftell_pos_of_jobs_file (the head job's resume position).
 #pragma once
 
@@ -25,7 +25,6 @@ struct SendQueue {
   bool first_request_sent = false;      // the first "P_JB" since the start
 };
 
-inline constexpr const char* kUnfinishedJobsFile = "/var/run/unfinished_jobs";
 inline constexpr const char* kPositionFile = "/var/run/ftell_pos_of_jobs_file";
 // The entry the status timer queues: a signal reading between two jobs'
 // recipients, no file and never a line of the jobs file.
@@ -36,6 +35,9 @@ void write_resume_position(long position);
 // Writes the jobs file from the queue (a parked job last).
 void rewrite_jobs_file();
 bool is_status_poll(const SendQueueNode& node);
+// Whether a queued, running or parked job names this job file: msgcore sends
+// a reference again when it cannot tell that the first one arrived.
+bool holds_job(std::string_view job_path);
 void process_unfinished_jobs();
 // The key-12 flag of this modem: a priority-3 job waits in msgcore's queue.
 bool high_priority_job_waits();

@@ -443,13 +443,18 @@ bool open_head_job(ModemSession& t) {
 
 void end_head_job(ModemSession& t) {
   close_job(t);
-  request_next_job();
+  // The job file goes first: a restart after a crash anywhere below finds
+  // the reference without its file and drops it (a crash between the
+  // position and the line would otherwise send the whole job again), and
+  // msgcore, asked for the next job, finds the file gone and never hands
+  // this job over again.
+  ::unlink(unit_path(t.submission.job.path).c_str());
   // The position goes back to 0 before the line goes, so that a crash in
   // between never applies this job's position to the next one.
   write_resume_position(0);
   t.queue.nodes.pop_front();
   rewrite_jobs_file();
-  ::unlink(unit_path(t.submission.job.path).c_str());
+  request_next_job();
   report_api_outcome(t.submission.job);
   reset_api_state(t.submission.job);
   t.submission.sent_count = 0;
