@@ -19,6 +19,24 @@ const char* const kInitCommands[8] = {"ATE0",      "AT+CMEE=1", "AT+CMGF=1", "AT
 // The serial driver's modem-reset request.
 constexpr unsigned long kModemResetRequest = 0x545F;
 
+namespace {
+
+// A transceiver that died between the "> " prompt and Ctrl-Z leaves the
+// modem taking every line as message text, the reset command included. ESC
+// gives that text up; to a modem in command mode it is a byte before "AT",
+// which it ignores.
+void leave_text_entry(int fd) {
+  DIAG("Leaving any message text entry (ESC)");
+  if (!write_all(fd, "\x1B")) return;
+  pause_unit(1);
+  std::string answer = read_now(fd);
+  if (answer.empty()) return;
+  live_recv(answer);
+  check_response_for_events(answer);
+}
+
+}  // namespace
+
 int issue_init_commands(int fd) {
   ModemSession& t = session();
   DIAG("Sending init commands");
@@ -127,6 +145,7 @@ int resetmodem(int fd, std::string_view command) {
   std::string reset_command = command.empty() ? std::string("AT+CFUN=0") : std::string(command);
   for (;;) {
     t.status.sim_ready_seen = false;
+    leave_text_entry(fd);
     issue_command_to_modem(reset_command);
     // Where the line has no such driver (a pseudo-terminal) the reset is the
     // AT command alone.

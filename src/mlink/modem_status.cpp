@@ -153,7 +153,7 @@ void run_timer_ticks() {
     poll.reference = kStatusPollReference;
     poll.filename = poll.reference;
     add_to_send_queue(poll);
-    if (t.counters.tick_counter % 20 == 0) t.reception.sweep_due = true;
+    if (t.counters.tick_counter % 20 == 0 || t.reception.unforwarded) t.reception.sweep_due = true;
     t.counters.send_rate = t.counters.period_sent / 2;
     t.counters.recv_rate = t.counters.period_received / 2;
     t.counters.period_sent = 0;

@@ -107,6 +107,7 @@ void parse_CMT_message(std::string_view message) {
     // Unacknowledged, the network delivers the message again later; an
     // acknowledged message that msgcore never got would be lost.
     DIAG("msgcore did not take the message, not acknowledging it:[%s]", record.c_str());
+    t.reception.unforwarded = true;
     return;
   }
   DIAG("Call function to send:[%s]", "AT+CNMA");

@@ -49,6 +49,7 @@ int CMGR_parse_message(std::string_view answer, std::string& sender) {
   DIAG("Send to msgcore:[%s]", record.c_str());
   if (sendmessagetomsgcore(record) != 0) {
     DIAG("System Error when parsing CMGR message!");
+    t.reception.unforwarded = true;
     return -1;
   }
   return 0;
@@ -163,7 +164,7 @@ void CMGL_parse_indexes(std::string_view text) {
   }
 }
 
-void CMGL_read_all_stored_messages() {
+void CMGL_read_all_stored_messages(std::string_view status) {
   ModemSession& t = session();
   double start = monotonic_seconds();
   t.at.busy = true;
@@ -172,8 +173,8 @@ void CMGL_read_all_stored_messages() {
   DIAG("Clear TTY buffer by reading it");
   receive_new_sms();
   t.reception.cmti_queue.clear();
-  const char* command = "AT+CMGL=\"REC UNREAD\"";
-  DEBUG_LINE("Sending command:[%s]", command);
+  std::string command = "AT+CMGL=\"" + std::string(status) + "\"";
+  DEBUG_LINE("Sending command:[%s]", command.c_str());
   write_command(t.ttyfd, command);
   live_send(command);
   pause_unit(1);
@@ -218,13 +219,22 @@ void CMGL_read_all_stored_messages() {
   DEBUG_LINE("Finished processing +CMGL response");
 }
 
+// A message is deleted from storage only once msgcore took it, so every
+// received message still stored is one to forward: the unread ones, and the
+// read ones whose forwarding failed (msgcore down, or this process killed
+// before the delete: at most one duplicate then).
 void process_rec_unread() {
+  session().reception.unforwarded = false;
+  auto sweep = [] {
+    CMGL_read_all_stored_messages("REC UNREAD");
+    CMGL_read_all_stored_messages("REC READ");
+  };
   DIAG("Process all messages stored on SIM.");
   set_reading_location(0);
-  CMGL_read_all_stored_messages();
+  sweep();
   DIAG("Process all messages stored on Flash.");
   set_reading_location(1);
-  CMGL_read_all_stored_messages();
+  sweep();
   set_reading_location(0);
 }
 

@@ -13,6 +13,9 @@ struct Reception {
   int reading_location = 0;    // the storage read now: 0 SIM, 1 flash
   bool listing_mode = false;   // a "+CMGL" listing is read: its notices wait
   bool sweep_due = false;      // the stored messages are to be swept
+  // A message msgcore did not take is still on the modem: the next status
+  // tick sweeps again.
+  bool unforwarded = false;
 };
 
 // Dispatches the unsolicited events in any text read from the modem.
@@ -27,7 +30,8 @@ void CMTI_process_queue();
 void CMGR_read_message(int index);
 int CMGR_parse_message(std::string_view answer, std::string& sender);
 void process_rec_unread();
-void CMGL_read_all_stored_messages();
+// One "AT+CMGL" listing of the current storage: the messages of `status`.
+void CMGL_read_all_stored_messages(std::string_view status);
 void CMGL_parse_indexes(std::string_view text);
 int set_reading_location(int location);
 int check_store_location();

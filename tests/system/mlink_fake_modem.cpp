@@ -124,12 +124,17 @@ void FakeModem::serve() {
     pending_.append(buffer, static_cast<size_t>(got));
     for (;;) {
       if (in_body_) {
-        size_t end = pending_.find('\x1A');
+        // Ctrl-Z sends the body, ESC gives it up.
+        size_t end = pending_.find_first_of("\x1A\x1B");
         if (end == std::string::npos) break;
         std::string body = pending_.substr(0, end);
+        bool sent = pending_[end] == '\x1A';
         pending_.erase(0, end + 1);
         in_body_ = false;
-        handle_body(body);
+        if (sent)
+          handle_body(body);
+        else
+          answer("\r\nOK\r\n");
         continue;
       }
       size_t end = pending_.find('\r');
@@ -137,6 +142,9 @@ void FakeModem::serve() {
       std::string line = pending_.substr(0, end);
       pending_.erase(0, end + 1);
       if (!pending_.empty() && pending_[0] == '\n') pending_.erase(0, 1);
+      // What stands before "AT" is line noise to a modem.
+      size_t at = line.find("AT");
+      if (at != std::string::npos) line.erase(0, at);
       if (line.empty()) continue;
       handle_line(line);
     }
@@ -179,10 +187,11 @@ void FakeModem::handle_line(const std::string& line) {
   } else if (line.rfind("AT+CPMS=", 0) == 0) {
     memory_ = line.find("ME") != std::string::npos ? "ME" : "SM";
     answer("\r\n+CPMS: 0,30,0,30,0,30\r\n" + ok);
-  } else if (line == "AT+CMGL=\"REC UNREAD\"") {
+  } else if (line.rfind("AT+CMGL=\"", 0) == 0 && line.back() == '"') {
+    std::string status = line.substr(9, line.size() - 10);
     std::string listing;
     for (auto& [index, message] : storage_[memory_]) {
-      if (message.status != "REC UNREAD") continue;
+      if (status != "ALL" && message.status != status) continue;
       listing += listing_entry(index, message, "+CMGL:");
       message.status = "REC READ";
     }

@@ -1,10 +1,7 @@
 // The transceiver against the unit's modem simulator: the init dialogue, the
 // sending rules as the simulated network receives them, the three ways of
 // reception and the SIM indications.
-#include <sys/socket.h>
-#include <sys/un.h>
-
-#include "mlink_fixture.h"
+#include "mlink_modemsim_fixture.h"
 
 using namespace mlinktest;
 using zept::test::path_exists;
@@ -12,72 +9,6 @@ using zept::test::read_file;
 using zept::test::wait_until;
 
 namespace {
-
-class MlinkWithModemsim : public MlinkFixture {
- protected:
-  void SetUp() override {
-    MlinkFixture::SetUp();
-    modem.reset();  // the scripted modem gives the line to the simulator
-    simulator = zept::test::Process(
-        {root / "/bin/modemsim", "--instant", "--link", root / "/dev/ttyS0", "--control", control_path(),
-         "--log", root / "/var/log/modemsim.log"},
-        root.env(kScale), root / "/var/log/modemsim");
-    ASSERT_TRUE(wait_until([&] { return path_exists(control_path()) && path_exists(root / "/dev/ttyS0"); }, 10s));
-  }
-  void TearDown() override {
-    MlinkFixture::TearDown();
-    simulator.signal(SIGTERM);
-    simulator.wait(5s);
-  }
-
-  std::string control_path() { return root / "/var/run/modemsim.ctl"; }
-
-  // One control command; the reply lines up to the one beginning OK or ERROR.
-  std::string control(const std::string& command) {
-    zept::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string path = control_path();
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "no control";
-    std::string line = command + "\n";
-    if (::write(fd.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "no control";
-    std::string reply;
-    char buffer[4096];
-    for (;;) {
-      ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-      if (got <= 0) break;
-      reply.append(buffer, static_cast<size_t>(got));
-      size_t last = reply.rfind('\n', reply.size() - 2);
-      std::string tail = reply.substr(last == std::string::npos ? 0 : last + 1);
-      if (reply.back() == '\n' && (tail.rfind("OK", 0) == 0 || tail.rfind("ERROR", 0) == 0)) break;
-    }
-    return reply;
-  }
-
-  // The "message" lines of the submitted listing.
-  std::vector<std::string> submitted_lines() {
-    std::vector<std::string> lines;
-    std::string reply = control("submitted");
-    size_t start = 0;
-    while (start < reply.size()) {
-      size_t end = reply.find('\n', start);
-      std::string line = reply.substr(start, end - start);
-      if (line.rfind("message ", 0) == 0) lines.push_back(line);
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-    return lines;
-  }
-  bool wait_simulator_submitted(size_t count, std::chrono::milliseconds timeout = 30s) {
-    return wait_until([&] {
-      log->lines();
-      return submitted_lines().size() >= count;
-    }, timeout);
-  }
-
-  zept::test::Process simulator;
-};
 
 TEST_F(MlinkWithModemsim, SendsSpannedAndConvertedTexts) {
   start_and_wait_ready();

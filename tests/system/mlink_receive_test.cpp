@@ -66,13 +66,19 @@ TEST_F(MlinkFixture, StoredMessagesAreSweptAtStartUp) {
   modem->store("ME", 2, flash);
   StoredMessage read_before = sim;
   read_before.status = "REC READ";
+  read_before.text = "Seen";
   modem->store("SM", 6, read_before);
   start();
   ASSERT_TRUE(wait_message_text("SMSG^|^+4966^|^08/01/02^|^10:20:30^|^Hello^|^0^|^", 30s));
+  // a message still stored was never taken by msgcore, read or not
+  ASSERT_TRUE(wait_message_text("SMSG^|^+4966^|^08/01/02^|^10:20:30^|^Seen^|^0^|^", 30s));
   ASSERT_TRUE(wait_message_text("SMSG^|^+4977^|^10/02/03^|^04:05:06^|^Hi^|^0^|^", 30s));
-  EXPECT_TRUE(wait_until([&] { return !modem->stored("SM", 5) && !modem->stored("ME", 2); }, 10s));
-  EXPECT_TRUE(modem->stored("SM", 6));
+  EXPECT_TRUE(wait_until([&] {
+    return !modem->stored("SM", 5) && !modem->stored("SM", 6) && !modem->stored("ME", 2);
+  }, 10s));
   EXPECT_TRUE(after(modem->commands(), "AT+CMGR=5", "AT+CMGD=5"));
+  EXPECT_TRUE(after(modem->commands(), "AT+CMGR=6", "AT+CMGD=6"));
+  EXPECT_EQ(count_messages("SMSG^|^+4966^|^08/01/02^|^10:20:30^|^Seen^|^0^|^"), 1u);
 }
 
 TEST_F(MlinkFixture, HexModeTextsAreDecoded) {

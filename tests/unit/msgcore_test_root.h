@@ -17,21 +17,19 @@
 #include "job_queue.h"
 #include "outlets.h"
 #include "send_request.h"
+#include "process_unit_root.h"
 #include "test_support.h"
 #include "unit_path.h"
 
 namespace msgcore_test {
 
 inline const std::string& test_root() {
-  static zept::test::TempDir dir;
   static bool made = [] {
-    setenv("ZEPT_ROOT", dir.path().c_str(), 1);
-    for (const char* sub : {"/var/Jobs", "/var/run", "/var/tmp", "/tmp", "/var/config", "/etc", "/sbin"})
-      std::filesystem::create_directories(dir.path() + sub);
+    zept::test::fresh_unit_dirs({"/var/Jobs", "/var/run", "/var/tmp", "/tmp", "/var/config", "/etc", "/sbin"});
     return true;
   }();
   (void)made;
-  return dir.path();
+  return zept::test::process_root();
 }
 
 // Host path of a unit path in the test root.

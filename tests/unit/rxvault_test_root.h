@@ -5,43 +5,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "inbox_record.h"
 #include "sqlite_db.h"
+#include "process_unit_root.h"
 #include "test_support.h"
 
 namespace zept::rxvault::test_root {
 
-// Lives until the very end: the clean-up at exit still needs it.
-inline const std::string& root() {
-  static const std::string* path = [] {
-    std::string base = std::filesystem::temp_directory_path() / "rxvault-unit-XXXXXX";
-    char* made = mkdtemp(base.data());
-    auto* dir = new std::string(made ? made : "/tmp");
-    setenv("ZEPT_ROOT", dir->c_str(), 1);
-    std::atexit([] {
-      std::error_code ignored;
-      if (root() != "/tmp") std::filesystem::remove_all(root(), ignored);
-    });
-    return dir;
-  }();
-  return *path;
-}
-
-inline std::string host(const std::string& unit_path) { return root() + unit_path; }
+inline const std::string& root() { return zept::test::process_root(); }
+using zept::test::host;
 
 // Fresh /var/Inbox, /var/run, /var/tmp and /var/config for every test.
-class RxvaultRootTest : public ::testing::Test {
+class RxvaultRootTest : public zept::test::UnitRootTest {
  protected:
-  void SetUp() override {
-    for (const char* dir : {"/var/Inbox", "/var/run", "/var/tmp", "/var/config"}) {
-      std::filesystem::remove_all(host(dir));
-      std::filesystem::create_directories(host(dir));
-    }
-  }
+  RxvaultRootTest() : UnitRootTest({"/var/Inbox", "/var/run", "/var/tmp", "/var/config"}) {}
 };
 
 inline InboxMessage message(std::string sender, std::string date, std::string time,

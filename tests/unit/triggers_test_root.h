@@ -4,36 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+
 #include <string>
 #include <vector>
 
+#include "process_unit_root.h"
 #include "test_support.h"
 #include "trigger_records.h"
 
 namespace zept::msgcore::triggers_test {
 
-inline const std::string& root() {
-  static zept::test::TempDir dir;
-  static bool exported = [] {
-    setenv("ZEPT_ROOT", dir.path().c_str(), 1);
-    return true;
-  }();
-  (void)exported;
-  return dir.path();
-}
-
-inline std::string host(const std::string& unit_path) { return root() + unit_path; }
-inline std::string read(const std::string& unit_path) {
-  return zept::test::read_file(host(unit_path));
-}
+using zept::test::host;
+inline std::string read(const std::string& unit_path) { return zept::test::read_unit(unit_path); }
 inline void write(const std::string& unit_path, const std::string& content) {
-  zept::test::write_file(host(unit_path), content);
+  zept::test::write_unit(unit_path, content);
 }
-inline bool exists(const std::string& unit_path) {
-  return std::filesystem::exists(host(unit_path));
-}
+inline bool exists(const std::string& unit_path) { return zept::test::unit_exists(unit_path); }
 
 // A table file of records, each given as its fields.
 inline std::string table(const std::vector<std::vector<std::string>>& records) {
@@ -48,14 +35,9 @@ inline std::vector<std::vector<std::string>> records_of(const std::string& unit_
   return out;
 }
 
-class TriggerTest : public ::testing::Test {
+class TriggerTest : public zept::test::UnitRootTest {
  protected:
-  void SetUp() override {
-    for (const char* dir : {"/var/config", "/var/run"}) {
-      std::filesystem::remove_all(host(dir));
-      std::filesystem::create_directories(host(dir));
-    }
-  }
+  TriggerTest() : UnitRootTest({"/var/config", "/var/run"}) {}
 };
 
 }  // namespace zept::msgcore::triggers_test

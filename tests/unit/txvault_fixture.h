@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,43 +13,22 @@
 #include "outbox_schema.h"
 #include "outbox_store.h"
 #include "sqlite_db.h"
+#include "process_unit_root.h"
 #include "test_support.h"
 #include "unit_path.h"
 
 namespace txvault_test {
 
-// The process's unit root, made once before the first test.
-// Removed with everything in it when the test program ends.
-struct ProcessRoot {
-  std::string path;
-  ProcessRoot() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zept-txvault-XXXXXX";
-    path = mkdtemp(pattern.data());
-    setenv("ZEPT_ROOT", path.c_str(), 1);
-  }
-  ~ProcessRoot() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
-inline const std::string& root() {
-  static const ProcessRoot made;
-  return made.path;
-}
-
-// Host path of a unit path.
-inline std::string host(const std::string& unit) { return root() + unit; }
+inline const std::string& root() { return zept::test::process_root(); }
+using zept::test::host;
 
 class TxvaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    for (const char* dir : {"/var", "/bin", "/dev", "/tmp"}) fs::remove_all(host(dir));
-    for (const char* dir :
-         {"/var/Outbox", "/var/tmp", "/var/run", "/var/config", "/var/log", "/bin", "/dev", "/tmp"})
-      fs::create_directories(host(dir));
+    fs::remove_all(host("/var"));
+    zept::test::fresh_unit_dirs(
+        {"/var/Outbox", "/var/tmp", "/var/run", "/var/config", "/var/log", "/bin", "/dev", "/tmp"});
     ASSERT_EQ(zept::unit_root(), root());
     // The platform's flash tool, recording its calls.
     zept::test::write_file(host("/bin/flash"),
