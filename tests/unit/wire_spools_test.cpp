@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "process_unit_root.h"
 #include "test_support.h"
-#include "unit_path.h"
 #include "wire/inbox_handover.h"
 #include "wire/inbox_spool.h"
 #include "wire/outbox_pending.h"
@@ -20,33 +19,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// ZEPT_ROOT is read once per process: one root for the program, emptied for
-// every test.
-const std::string& root() {
-  static const std::string* path = [] {
-    std::string pattern = fs::temp_directory_path() / "zept-spools-XXXXXX";
-    auto* made = new std::string(mkdtemp(pattern.data()));
-    setenv("ZEPT_ROOT", made->c_str(), 1);
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(root(), ignored);
-    });
-    return made;
-  }();
-  return *path;
-}
+using test::host;
 
-std::string host(const std::string& unit) { return root() + unit; }
-
-class SpoolTest : public ::testing::Test {
+class SpoolTest : public test::UnitRootTest {
  protected:
+  SpoolTest() : UnitRootTest({"/var/Inbox", "/var/tmp", "/elsewhere"}) {}
   void SetUp() override {
-    for (const char* dir : {"/var", "/elsewhere"}) fs::remove_all(host(dir));
-    for (const char* dir : {"/var/Inbox", "/var/tmp", "/elsewhere"}) fs::create_directories(host(dir));
-    ASSERT_EQ(unit_root(), root());
-    test::write_file(host("/elsewhere/target"), "keep");
+    UnitRootTest::SetUp();
+    test::write_unit("/elsewhere/target", "keep");
   }
-  std::string target() { return test::read_file(host("/elsewhere/target")); }
+  std::string target() { return test::read_unit("/elsewhere/target"); }
 };
 
 std::string datagram(int number) {
