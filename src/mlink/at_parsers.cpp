@@ -116,6 +116,19 @@ AnswerState judge_answer(std::string_view collected, std::string_view marker, si
   return AnswerState::incomplete;
 }
 
+bool holds_final_result(std::string_view answer) {
+  if (holds(answer, "\r\nOK\r\n") || holds(answer, "\r\nERROR\r\n")) return true;
+  for (std::string_view error : {"+CMS ERROR:", "+CME ERROR:"}) {
+    size_t at = answer.find(error);
+    if (at != std::string_view::npos && holds(answer.substr(at), "\r\n")) return true;
+  }
+  return false;
+}
+
+bool holds_prompt_or_final_result(std::string_view answer) {
+  return holds(answer, ">") || holds_final_result(answer);
+}
+
 bool cmgl_listing_complete(std::string_view collected, bool* had_entries) {
   size_t first = collected.find("+CMGL:");
   std::string_view rest = first == std::string_view::npos ? collected : collected.substr(first);

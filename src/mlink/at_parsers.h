@@ -21,6 +21,12 @@ int classify_cmgs_response(std::string_view answer);
 enum class AnswerState { incomplete, ok, failed };
 AnswerState judge_answer(std::string_view collected, std::string_view marker, size_t buffer_size);
 
+// Whether an answer has reached its end, for the waits that end as soon as it
+// has: a final result code ("OK", "ERROR", a "+CMS ERROR:" or "+CME ERROR:"
+// line) with its CR LF; for the answer to AT+CMGS also the "> " prompt.
+bool holds_final_result(std::string_view answer);
+bool holds_prompt_or_final_result(std::string_view answer);
+
 // True when a "+CMGL" listing (or the answer without any entry) is complete.
 // `had_entries` tells which of the two it was.
 bool cmgl_listing_complete(std::string_view collected, bool* had_entries = nullptr);

@@ -17,6 +17,7 @@
 #include "modem_line.h"
 #include "modem_session.h"
 #include "modem_status.h"
+#include "pacing.h"
 #include "reception.h"
 #include "send_queue.h"
 #include "shared_memory.h"
@@ -104,6 +105,11 @@ void check_reregister(ModemSession& t) {
   }
 }
 
+// A job or a message cut short that the next pass can send.
+bool work_pending(const ModemSession& t) {
+  return t.status.modem_enabled && (t.submission.pending.present || !t.queue.nodes.empty());
+}
+
 void serve_command_socket(ModemSession& t) {
   Datagram datagram;
   long got = receive_datagram(t.commfd.get(), kTransceiverDatagramLimit, datagram);
@@ -138,6 +144,7 @@ int main(int argc, char** argv) {
 
   load_sms_stats();
   read_international_dialing();
+  read_pacing_setting();
   t.reception.reading_location = 0;
   t.reception.cmti_queue.clear();
 
@@ -193,7 +200,9 @@ int main(int argc, char** argv) {
         FD_SET(t.commfd.get(), &readable);
         highest = std::max(highest, t.commfd.get());
       }
-      timeval timeout = scaled_timeval(1);
+      // A pass with something to send must not wait for input that is not
+      // coming: the line and the port are only looked at then.
+      timeval timeout = work_pending(t) ? timeval{0, 0} : scaled_timeval(1);
       ready = ::select(highest + 1, &readable, nullptr, nullptr, &timeout);
       if (ready < 0 && errno == EINTR) {
         run_timer_ticks();

@@ -8,6 +8,7 @@
 #include "diagnostics.h"
 #include "modem_line.h"
 #include "modem_session.h"
+#include "pacing.h"
 #include "reception.h"
 #include "unit_path.h"
 
@@ -28,7 +29,7 @@ namespace {
 void leave_text_entry(int fd) {
   DIAG("Leaving any message text entry (ESC)");
   if (!write_all(fd, "\x1B")) return;
-  pause_unit(1);
+  pause_for_answer(fd, 1);
   std::string answer = read_now(fd);
   if (answer.empty()) return;
   live_recv(answer);
@@ -104,8 +105,7 @@ int init_modem(int fd) {
 
 void read_initstrings() {
   ModemSession& t = session();
-  std::string path = "/var/config/mdm" + std::to_string(t.modem_index) + "_initstrings";
-  std::ifstream file(unit_path(path));
+  std::ifstream file(unit_path(modem_settings_file()));
   if (!file) return;
   std::string line;
   while (std::getline(file, line)) {

@@ -12,6 +12,10 @@ SignalEvents& signal_events() {
   return events;
 }
 
+std::string modem_settings_file() {
+  return "/var/config/mdm" + std::to_string(session().modem_index) + "_initstrings";
+}
+
 void set_modem_usable(bool usable) {
   ModemSession& t = session();
   if (!t.usable_segment.valid() || t.usable_segment.size() <= static_cast<size_t>(t.modem_index)) return;

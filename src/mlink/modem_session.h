@@ -10,6 +10,7 @@
 #include "charset.h"
 #include "modem_line.h"
 #include "modem_status.h"
+#include "pacing.h"
 #include "reception.h"
 #include "send_queue.h"
 #include "shared_memory.h"
@@ -32,6 +33,7 @@ struct ModemSession {
   SharedSegment usable_segment;  // key 99
 
   AtEngine at;
+  Pacing pacing;
   ModemCharset charset;
   SendQueue queue;
   Submission submission;
@@ -48,6 +50,10 @@ struct SignalEvents {
   volatile sig_atomic_t dump_stats = 0;
 };
 SignalEvents& signal_events();
+
+// The modem's settings file, /var/config/mdm<index>_initstrings: its init
+// strings, own number and pacing.
+std::string modem_settings_file();
 
 // The modem byte of the key-99 segment ('1' usable, '0' not).
 void set_modem_usable(bool usable);

@@ -9,6 +9,7 @@
 #include "modem_line.h"
 #include "modem_session.h"
 #include "modem_status.h"
+#include "pacing.h"
 #include "reception.h"
 #include "system_log.h"
 #include "whole_number.h"
@@ -55,8 +56,8 @@ void check_response_for_events(std::string_view text) {
 
 void receive_new_sms() {
   ModemSession& t = session();
-  pause_unit(1);
-  std::string answer = read_now(t.ttyfd);
+  std::string answer;
+  if (pause_for_unsolicited(t.ttyfd, 1)) answer = read_now(t.ttyfd);
   if (!answer.empty()) {
     DEBUG_LINE("modem response buff:[%s]", answer.c_str());
     live_recv(answer);

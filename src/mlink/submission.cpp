@@ -15,6 +15,7 @@
 #include "modem_line.h"
 #include "modem_session.h"
 #include "modem_status.h"
+#include "pacing.h"
 #include "parsing.h"
 #include "reception.h"
 #include "send_queue.h"
@@ -149,20 +150,19 @@ struct BusyGuard {
   ~BusyGuard() { session().at.busy = false; }
 };
 
-// Waits for data for at most 60 seconds, then one second more, and reads.
+// Waits for data for at most 60 seconds, then one second more (or until the
+// answer is complete, with answer pacing), and reads.
 // 1 read, 0 nothing came, -1 read error.
-int read_answer(int fd, std::string& out) {
+int read_answer(int fd, AnswerComplete complete, std::string& out) {
   for (;;) {
     if (wait_for_line(fd, 60) == 0) return 0;
-    pause_unit(1);
-    std::string piece(2047, '\0');
-    ssize_t got = ::read(fd, piece.data(), piece.size());
+    std::string piece;
+    long got = read_paced_answer(fd, 1, complete, piece);
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return -1;
     }
     if (got == 0) continue;
-    piece.resize(static_cast<size_t>(got));
     out = std::move(piece);
     return 1;
   }
@@ -197,10 +197,10 @@ int sendsms(std::string& number, std::string text) {
     DIAG("Send Command to Modem: %s", command.c_str());
     if (write_command(t.ttyfd, command) != 0) return 0;
     live_send(command);
-    pause_unit(1);
+    pause_for_answer(t.ttyfd, 1);
 
     std::string prompt;
-    int got = read_answer(t.ttyfd, prompt);
+    int got = read_answer(t.ttyfd, holds_prompt_or_final_result, prompt);
     if (got < 0) return 0;
     if (got == 0) {
       DIAG("calling resetmodem(ttyfd:%d) because select returned 0", t.ttyfd);
@@ -237,13 +237,13 @@ int sendsms(std::string& number, std::string text) {
     live_send(text);
     DEBUG_LINE("Sent atcommand:[%s] sms_text:[%s]", command.c_str(), text.c_str());
 
-    pause_unit(1);
+    pause_for_answer(t.ttyfd, 1);
     std::string answer;
     int code = 0;
     bool silent = false;
     for (int wait = 0; wait < 3; ++wait) {
       std::string piece;
-      int read = read_answer(t.ttyfd, piece);
+      int read = read_answer(t.ttyfd, holds_final_result, piece);
       if (read < 0) return 0;
       if (read == 0) {
         silent = true;
@@ -582,9 +582,8 @@ void send_pending_sms() {
 
 void send_loopback_sms() {
   ModemSession& t = session();
-  std::string path = "/var/config/mdm" + std::to_string(t.modem_index) + "_initstrings";
   std::string number;
-  if (get_config_value(path, "sim_number", number) != 0 || count_digits(number) == 0) return;
+  if (get_config_value(modem_settings_file(), "sim_number", number) != 0 || count_digits(number) == 0) return;
   if (t.charset.setting != 0) {
     t.charset.current = 0;
     issue_command_to_modem("AT+CSMP=1,167,0,0");

@@ -5,6 +5,7 @@
 
 #include "datagram.h"
 #include "wire/mlink_pid_record.h"
+#include "wire/outbox_pending.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -89,8 +90,16 @@ TEST_F(MlinkWithMsgcore, JobsReachTheModemOneAfterAnother) {
   ASSERT_TRUE(gui("send-sms " + request("second-0-0-2", "second job", {"4917000003"})));
   ASSERT_TRUE(wait_until([&] { return submitted_count() >= 3; }, 40s))
       << submitted_count() << "\n" << own_lines(msgcore.stderr_text());
-  // every job file was deleted and nothing is left unfinished
-  EXPECT_TRUE(wait_until([&] { return std::filesystem::is_empty(root / "/var/tmp"); }, 10s));
+  // every job file was deleted (the outbox records wait there for txvault,
+  // which this unit does not run) and nothing is left unfinished
+  auto left_in_var_tmp = [&] {
+    std::string left;
+    for (const auto& entry : std::filesystem::directory_iterator(root / "/var/tmp"))
+      if (!zept::is_pending_outbox_record("/var/tmp/" + entry.path().filename().string()))
+        left += entry.path().filename().string() + " ";
+    return left;
+  };
+  EXPECT_TRUE(wait_until([&] { return left_in_var_tmp().empty(); }, 10s)) << left_in_var_tmp();
   EXPECT_TRUE(wait_until([&] { return read_file(root / "/var/run/unfinished_jobs").empty(); }, 10s));
   EXPECT_TRUE(wait_until([&] { return read_file(root / "/var/run/ftell_pos_of_jobs_file") == "0\n"; }, 10s));
 }

@@ -139,6 +139,32 @@ TEST(MlinkAnswers, WaitForResponseJudgement) {
   EXPECT_EQ(judge_answer("partial", "", 2047), AnswerState::incomplete);
 }
 
+// The waits of answer pacing end on these: an answer cut anywhere before its
+// final CR LF is not yet whole.
+TEST(MlinkAnswers, WholeAnswersForAnswerPacing) {
+  struct Case {
+    const char* answer;
+    bool final_result;
+    bool prompt_or_final;
+  };
+  const Case cases[] = {
+      {"\r\n+CMGS: 12\r\n\r\nOK\r\n", true, true},
+      {"\r\n+CMGS: 12\r\n", false, false},  // the OK is still to come
+      {"\r\n+CMGS: 12\r\n\r\nOK", false, false},
+      {"\r\n+CMS ERROR: 512\r\n", true, true},
+      {"\r\n+CMS ERROR: 5", false, false},  // congestion or another error: not known yet
+      {"\r\n+CME ERROR: 10\r\n", true, true},
+      {"\r\nERROR\r\n", true, true},
+      {"\r\n> ", false, true},
+      {"\r\n", false, false},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(holds_final_result(c.answer), c.final_result) << c.answer;
+    EXPECT_EQ(holds_prompt_or_final_result(c.answer), c.prompt_or_final) << c.answer;
+  }
+}
+
 TEST(MlinkAnswers, SignalAndSim) {
   EXPECT_EQ(signal_figure("\r\n+CSQ: 17,99\r\n\r\nOK\r\n", "AT+CSQ"), 17);
   EXPECT_EQ(signal_figure("\r\n+CSQ: 99,99\r\n", "AT+CSQ"), 99);

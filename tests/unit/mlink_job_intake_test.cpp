@@ -4,11 +4,9 @@
 // transceiver already holds must never be queued, and so sent, twice.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "datagram.h"
 #include "modem_session.h"
+#include "process_unit_root.h"
 #include "send_queue.h"
 #include "test_support.h"
 #include "wire/job_reference.h"
@@ -19,27 +17,19 @@ using namespace zept::mlink;
 
 namespace {
 
-// unit_path() reads ZEPT_ROOT once: one root for the whole program.
-const std::string& test_root() {
-  static test::TempDir dir;
-  static bool made = [] {
-    setenv("ZEPT_ROOT", dir.path().c_str(), 1);
-    std::filesystem::create_directories(dir.path() + "/var/run");
-    return true;
-  }();
-  (void)made;
-  return dir.path();
-}
-
-class MlinkJobIntake : public ::testing::Test {
+class MlinkJobIntake : public test::UnitRootTest {
  protected:
+  MlinkJobIntake() : UnitRootTest({"/var/run"}) {}
   void SetUp() override {
-    test_root();
-    std::filesystem::remove(test_root() + kUnfinishedJobsFile);
+    UnitRootTest::SetUp();
+    forget_queue();
+  }
+  void TearDown() override { forget_queue(); }
+
+  static void forget_queue() {
     session().queue.nodes.clear();
     session().queue.parked.reset();
   }
-  void TearDown() override { SetUp(); }
 
   // As msgcore sends them: NUL-padded, or with their NUL.
   static void offer(const std::string& datagram) { put_in_send_queue(datagram); }
@@ -114,7 +104,7 @@ TEST_F(MlinkJobIntake, MsgcoreReadsTheJobPathsTheTransceiverHolds) {
   offer(queued_broadcast_reference(1, "/var/tmp/fileG-1-2"));
   session().queue.parked = node("/var/tmp/fileH-0-1");
   rewrite_jobs_file();
-  EXPECT_EQ(test::read_file(test_root() + kUnfinishedJobsFile),
+  EXPECT_EQ(test::read_unit(kUnfinishedJobsFile),
             "/var/tmp/fileE-0-2\napi /var/tmp/fileF-9-0-2\nISABROADCASTTRIGGER 1 /var/tmp/fileG-1-2\n"
             "/var/tmp/fileH-0-1\n");
   EXPECT_EQ(unfinished_job_paths(), (std::vector<std::string>{"/var/tmp/fileE-0-2", "/var/tmp/fileF-9-0-2",
