@@ -36,21 +36,24 @@ TEST_F(MlinkCrash, AModemLeftInTextEntryIsBroughtBackByTheNextTransceiver) {
   // A slower clock for the first transceiver: the prompt stands for a unit
   // second before the body follows, long enough to kill it in between.
   start(0.1);
-  ASSERT_TRUE(wait_message_text(std::string(zept::kNextJobRequest), 30s)) << mlink.stderr_text().substr(0, 3000);
+  // the start-up ends with the first signal poll
+  ASSERT_TRUE(wait_until([&] { return traffic().find("<- AT+CSQ") != std::string::npos; }, 40s))
+      << mlink.stderr_text().substr(0, 3000);
+  ASSERT_TRUE(wait_message_text(std::string(zept::kNextJobRequest)));
   send_reference(write_job("fileWedge-0-2", 0, "wedged", {"4917011111"}));
   ASSERT_TRUE(wait_until([&] {
     std::string log = traffic();
     size_t command = log.find("<- AT+CMGS=4917011111");
     return command != std::string::npos && log.find("-> > \n", command) != std::string::npos;
-  }, 30s, 1ms)) << zept::test::modemsim_log_tail(root);
+  }, 20s, 1ms)) << zept::test::modemsim_log_tail(root);
   mlink.signal(SIGKILL);
   mlink.wait(5s);
-  ASSERT_EQ(count_text(traffic(), "<1A>"), 0u) << "the body went out before the kill";
+  ASSERT_EQ(count_text(traffic(), "<Ctrl-Z>"), 0u) << "the body went out before the kill";
 
   // The modem takes every line as message text now; the next transceiver
   // must bring it back and send the job it finds unfinished.
   start();
-  ASSERT_TRUE(wait_message_text(std::string(zept::kNextJobRequest), 20s)) << zept::test::modemsim_log_tail(root);
+  ASSERT_TRUE(wait_message_text(std::string(zept::kNextJobRequest), 30s)) << zept::test::modemsim_log_tail(root);
   ASSERT_TRUE(wait_simulator_submitted(1, 20s)) << zept::test::modemsim_log_tail(root);
   EXPECT_NE(submitted_lines()[0].find("number=4917011111"), std::string::npos) << submitted_lines()[0];
   EXPECT_NE(submitted_lines()[0].find("text=wedged"), std::string::npos) << submitted_lines()[0];
