@@ -69,9 +69,9 @@ void check_page_file(std::string_view input) {
 }
 
 void check_page_reply(std::string_view input) {
-  std::optional<InboxPageReply> reply = decode_inbox_page_reply(input);
+  std::optional<InboxPageReply> reply = decode_page_reply(input);
   if (!reply) return;
-  std::optional<InboxPageReply> again = decode_inbox_page_reply(encode_inbox_page_reply(*reply));
+  std::optional<InboxPageReply> again = decode_page_reply(encode_page_reply(*reply));
   if (!again || again->count != reply->count || again->page_path != reply->page_path) std::abort();
 }
 

@@ -74,10 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 6: {
-      std::optional<zept::OutboxPageReply> reply = zept::decode_outbox_page_reply(bytes);
+      std::optional<zept::OutboxPageReply> reply = zept::decode_page_reply(bytes);
       if (!reply) break;
       std::optional<zept::OutboxPageReply> again =
-          zept::decode_outbox_page_reply(zept::encode_outbox_page_reply(*reply));
+          zept::decode_page_reply(zept::encode_page_reply(*reply));
       if (!again || again->count != reply->count || again->page_path != reply->page_path)
         __builtin_trap();
       break;

@@ -87,7 +87,7 @@ long fetch_page(const std::string& user, long offset, std::vector<zept::OutboxPa
   } else {
     zept::Datagram answer;
     zept::receive_datagram(reply.get(), zept::kOutboxPageReplyMaxBytes, answer);
-    std::optional<zept::OutboxPageReply> page = zept::decode_outbox_page_reply(answer.bytes);
+    std::optional<zept::OutboxPageReply> page = zept::decode_page_reply(answer.bytes);
     if (!page || !zept::is_request_file_path(page->page_path)) {
       std::fprintf(stderr, "outbox-list: unexpected answer: %s\n",
                    std::string(answer.text()).c_str());

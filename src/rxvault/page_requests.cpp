@@ -49,7 +49,7 @@ void serve_page_request(InboxService& service, std::string_view datagram, int re
     return;
   }
   InboxPageReply reply{count < 0 ? 0 : count, path};
-  if (!send_unix(reply_fd, endpoints::kInboxPageReplySocket, encode_inbox_page_reply(reply)))
+  if (!send_unix(reply_fd, endpoints::kInboxPageReplySocket, encode_page_reply(reply)))
     unlink(unit_path(path).c_str());
 }
 

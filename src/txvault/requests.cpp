@@ -98,7 +98,7 @@ std::string serve_display(ServeContext& context, std::string_view user, int64_t 
   }
   OutboxPageReply reply{count, page};
   if (!send_unix(context.reply_fd, endpoints::kOutboxPageReplySocket,
-                 encode_outbox_page_reply(reply))) {
+                 encode_page_reply(reply))) {
     ::unlink(unit_path(page).c_str());
     return "";
   }

@@ -59,7 +59,7 @@ class OutboxStoreTest : public txvault_test::TxvaultTest {
         zept::receive_datagram(reply.get(), zept::kOutboxPageReplyMaxBytes, answer) <= 0)
       return page;
     EXPECT_EQ(answer.bytes.back(), '\0');  // the reply includes its NUL
-    std::optional<zept::OutboxPageReply> decoded = zept::decode_outbox_page_reply(answer.bytes);
+    std::optional<zept::OutboxPageReply> decoded = zept::decode_page_reply(answer.bytes);
     if (!decoded) {
       ADD_FAILURE() << "no page reply: " << answer.text();
       return page;

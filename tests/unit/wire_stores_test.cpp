@@ -228,24 +228,24 @@ TEST(WireOutboxRequest, RequestsAreReadStrictly) {
 
 TEST(WirePageReply, BothStoresAnswerACountAndAPath) {
   OutboxPageReply outbox{25, "/var/tmp/fileAbc123"};
-  std::string outbox_bytes = encode_outbox_page_reply(outbox);
+  std::string outbox_bytes = encode_page_reply(outbox);
   EXPECT_EQ(outbox_bytes, std::string("25 /var/tmp/fileAbc123\0", 23));
-  std::optional<OutboxPageReply> outbox_back = decode_outbox_page_reply(outbox_bytes);
+  std::optional<OutboxPageReply> outbox_back = decode_page_reply(outbox_bytes);
   ASSERT_TRUE(outbox_back);
   EXPECT_EQ(outbox_back->count, 25);
   EXPECT_EQ(outbox_back->page_path, outbox.page_path);
 
   InboxPageReply inbox{0, "/var/tmp/inbox_pageXyZ"};
   std::optional<InboxPageReply> inbox_back =
-      decode_inbox_page_reply(encode_inbox_page_reply(inbox));
+      decode_page_reply(encode_page_reply(inbox));
   ASSERT_TRUE(inbox_back);
   EXPECT_EQ(inbox_back->count, 0);
   EXPECT_EQ(inbox_back->page_path, inbox.page_path);
 
   for (const char* bad : {"", "25", "25 ", "x /var/tmp/f", " /var/tmp/f", "-x /var/tmp/f"}) {
     SCOPED_TRACE(bad);
-    EXPECT_FALSE(decode_outbox_page_reply(bad));
-    EXPECT_FALSE(decode_inbox_page_reply(bad));
+    EXPECT_FALSE(decode_page_reply(bad));
+    EXPECT_FALSE(decode_page_reply(bad));
   }
 }
 

@@ -81,21 +81,6 @@ std::optional<InboxPageRequest> decode_inbox_page_request(std::string_view bytes
   return std::nullopt;
 }
 
-std::string encode_inbox_page_reply(const InboxPageReply& reply) {
-  return with_nul(std::to_string(reply.count) + " " + reply.page_path);
-}
-
-std::optional<InboxPageReply> decode_inbox_page_reply(std::string_view bytes) {
-  std::string_view text = up_to_nul(bytes);
-  InboxPageReply reply;
-  size_t blank = text.find(' ');
-  if (blank == std::string_view::npos || blank + 1 == text.size() ||
-      !parse_whole_number(text.substr(0, blank), reply.count))
-    return std::nullopt;
-  reply.page_path = text.substr(blank + 1);
-  return reply;
-}
-
 std::string encode_inbox_page_row(const InboxPageRow& row) {
   std::string joined;
   for (size_t column = 0; column < kColumns.size(); ++column) {
@@ -103,23 +88,17 @@ std::string encode_inbox_page_row(const InboxPageRow& row) {
     joined += row.*kColumns[column];
   }
   std::string out;
-  append_be32(out, static_cast<int32_t>(joined.size()));
-  return out + joined;
+  append_page_row(out, joined);
+  return out;
 }
 
 bool decode_inbox_page(std::string_view bytes, std::vector<InboxPageRow>& rows) {
-  size_t offset = 0;
-  while (offset < bytes.size()) {
-    int32_t length = 0;
-    if (!read_be32(bytes, offset, length)) return false;
-    offset += 4;
-    if (length < 0 || static_cast<size_t>(length) > bytes.size() - offset) return false;
+  return read_page_rows(bytes, [&](std::string_view text) {
     InboxPageRow row;
-    if (!decode_row(bytes.substr(offset, static_cast<size_t>(length)), row)) return false;
+    if (!decode_row(text, row)) return false;
     rows.push_back(std::move(row));
-    offset += static_cast<size_t>(length);
-  }
-  return true;
+    return true;
+  });
 }
 
 }  // namespace zept

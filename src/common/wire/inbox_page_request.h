@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "wire/page_file.h"
+
 namespace zept {
 
 inline constexpr size_t kInboxPageRequestMaxBytes = 512;
@@ -42,14 +44,8 @@ struct InboxPageRequest {
 // anything else.
 std::optional<InboxPageRequest> decode_inbox_page_request(std::string_view bytes);
 
-struct InboxPageReply {
-  int64_t count = 0;
-  std::string page_path;  // unit path
-};
-
-std::string encode_inbox_page_reply(const InboxPageReply& reply);
-// None unless the reply is a whole number, one blank and a non-empty path.
-std::optional<InboxPageReply> decode_inbox_page_reply(std::string_view bytes);
+// The reply: the row count and the page file (wire/page_file.h).
+using InboxPageReply = PageReply;
 
 // One row of the page file, its columns as text in table order.
 struct InboxPageRow {

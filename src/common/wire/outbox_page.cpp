@@ -1,6 +1,6 @@
 #include "wire/outbox_page.h"
 
-#include "big_endian.h"
+#include "wire/page_file.h"
 
 namespace zept {
 
@@ -12,8 +12,8 @@ std::string encode_outbox_page_row(const OutboxPageRow& row) {
     joined += *column;
   }
   std::string out;
-  append_be32(out, static_cast<int32_t>(joined.size()));
-  return out + joined;
+  append_page_row(out, joined);
+  return out;
 }
 
 namespace {
@@ -40,18 +40,12 @@ bool decode_row(std::string_view text, OutboxPageRow& row) {
 }  // namespace
 
 bool decode_outbox_page(std::string_view bytes, std::vector<OutboxPageRow>& rows) {
-  size_t offset = 0;
-  while (offset < bytes.size()) {
-    int32_t length = 0;
-    if (!read_be32(bytes, offset, length)) return false;
-    offset += 4;
-    if (length < 0 || static_cast<size_t>(length) > bytes.size() - offset) return false;
+  return read_page_rows(bytes, [&](std::string_view text) {
     OutboxPageRow row;
-    if (!decode_row(bytes.substr(offset, static_cast<size_t>(length)), row)) return false;
+    if (!decode_row(text, row)) return false;
     rows.push_back(std::move(row));
-    offset += static_cast<size_t>(length);
-  }
-  return true;
+    return true;
+  });
 }
 
 }  // namespace zept

@@ -64,19 +64,4 @@ std::optional<OutboxRequest> decode_outbox_request(std::string_view bytes) {
   return request;
 }
 
-std::string encode_outbox_page_reply(const OutboxPageReply& reply) {
-  return with_nul(std::to_string(reply.count) + " " + reply.page_path);
-}
-
-std::optional<OutboxPageReply> decode_outbox_page_reply(std::string_view bytes) {
-  std::string_view text = up_to_nul(bytes);
-  OutboxPageReply reply;
-  size_t blank = text.find(' ');
-  if (blank == std::string_view::npos || blank + 1 == text.size() ||
-      !parse_whole_number(text.substr(0, blank), reply.count))
-    return std::nullopt;
-  reply.page_path = text.substr(blank + 1);
-  return reply;
-}
-
 }  // namespace zept

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "wire/page_file.h"
+
 namespace zept {
 
 inline constexpr size_t kOutboxRequestMaxBytes = 300;
@@ -40,15 +42,8 @@ struct OutboxRequest {
 // an offset that is not a whole number, and any other text.
 std::optional<OutboxRequest> decode_outbox_request(std::string_view bytes);
 
-struct OutboxPageReply {
-  int64_t count = 0;      // entries visible to the user
-  std::string page_path;  // unit path of the page file
-};
-
-std::string encode_outbox_page_reply(const OutboxPageReply& reply);
-
-// Reads a reply up to its NUL. None unless it is a whole number, one blank
-// and a non-empty path.
-std::optional<OutboxPageReply> decode_outbox_page_reply(std::string_view bytes);
+// The display reply: entries visible to the user and the page file
+// (wire/page_file.h).
+using OutboxPageReply = PageReply;
 
 }  // namespace zept
