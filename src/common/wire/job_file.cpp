@@ -2,25 +2,29 @@
 
 #include <fstream>
 
-#include "big_endian.h"
+#include "wire/fixed_layout.h"
 #include "unit_path.h"
 
 namespace zept {
 
+namespace {
+
+// The fixed part, described once: writer and reader both walk this table.
+constexpr FixedField<JobFileHeader> kHeaderFields[] = {
+    {"recipient_count", 0, 4, &JobFileHeader::recipient_count},
+    {"encoding", 4, 4, &JobFileHeader::encoding},
+    {"text_length", 8, 4, &JobFileHeader::text_length},
+};
+static_assert(fixed_layout_is_sound(kHeaderFields, kJobFileHeaderSize));
+
+}  // namespace
+
 std::string encode_job_header(const JobFileHeader& header) {
-  std::string out;
-  for (const JobFileField& field : kJobFileHeaderFields) append_be32(out, header.*field.member);
-  return out;
+  return encode_fixed(header, kJobFileHeaderSize, kHeaderFields);
 }
 
 bool decode_job_header(std::string_view bytes, JobFileHeader& header) {
-  if (bytes.size() < kJobFileHeaderSize) return false;
-  size_t offset = 0;
-  for (const JobFileField& field : kJobFileHeaderFields) {
-    read_be32(bytes, offset, header.*field.member);
-    offset += 4;
-  }
-  return true;
+  return decode_fixed(bytes, kJobFileHeaderSize, kHeaderFields, header);
 }
 
 std::string encode_recipient(std::string_view number) {

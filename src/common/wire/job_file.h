@@ -14,23 +14,14 @@
 
 namespace zept {
 
-// The fixed part, described once; reader and writer follow from it.
+// The fixed part (its layout table is in job_file.cpp).
 struct JobFileHeader {
   int32_t recipient_count = 0;
   int32_t encoding = 0;
   int32_t text_length = 0;
 };
 
-struct JobFileField {
-  const char* name;
-  int32_t JobFileHeader::*member;
-};
-inline constexpr JobFileField kJobFileHeaderFields[] = {
-    {"recipient_count", &JobFileHeader::recipient_count},
-    {"encoding", &JobFileHeader::encoding},
-    {"text_length", &JobFileHeader::text_length},
-};
-inline constexpr size_t kJobFileHeaderSize = 4 * std::size(kJobFileHeaderFields);
+inline constexpr size_t kJobFileHeaderSize = 12;
 inline constexpr size_t kJobRecipientSize = 50;
 
 std::string encode_job_header(const JobFileHeader& header);
