@@ -1,6 +1,6 @@
 // The GUI command table's rows: loop commands by their beginning, words,
-// word and sub-word rows, the action run before every command of a word, and
-// the status text reset for each command.
+// word and sub-word rows, the actions run before and after every command of
+// a word, and the status text reset for each command.
 #include <gtest/gtest.h>
 
 #include "address_book_commands.h"
@@ -27,6 +27,11 @@ TEST(AbWiringDispatch, RowsGetTheTextAfterTheirWords) {
   commands.add_row("get-sms", "group", echo("group"));
   commands.add_row("save-address-book", "", echo("save"));
   commands.before_word("get-sms", [&] { ++emptied; });
+  int ended = 0;
+  commands.after_word("get-sms", [&] {
+    EXPECT_EQ(emptied, 1) << "after the command, never instead of the action before";
+    ++ended;
+  });
 
   struct Case {
     std::string command, reply;
@@ -48,8 +53,10 @@ TEST(AbWiringDispatch, RowsGetTheTextAfterTheirWords) {
   };
   for (const Case& c : cases) {
     emptied = 0;
+    ended = 0;
     EXPECT_EQ(commands.dispatch(c.command), c.reply) << c.command;
     EXPECT_EQ(emptied, c.emptied) << c.command;
+    EXPECT_EQ(ended, c.emptied) << c.command;
   }
 }
 

@@ -44,7 +44,6 @@ Contact* lookup(AddressBook& book, std::string_view name, std::string_view numbe
 
 std::string get_phone_book(std::string_view fields) {
   AddressBook& book = address_book();
-  empty_response_file();
   std::string first, second;
   if (!next(fields, first)) return book.status();
   std::string out;
@@ -66,7 +65,6 @@ std::string get_phone_book(std::string_view fields) {
 
 std::string get_phone_number(std::string_view fields) {
   AddressBook& book = address_book();
-  empty_response_file();
   std::string number;
   if (!next(fields, number)) return "ERROR";
   std::string out;
@@ -76,7 +74,6 @@ std::string get_phone_number(std::string_view fields) {
 
 std::string get_groups(std::string_view fields) {
   AddressBook& book = address_book();
-  empty_response_file();
   std::string field;
   int start = 1;
   if (next(fields, field)) {
@@ -91,7 +88,6 @@ std::string get_groups(std::string_view fields) {
 
 std::string get_group(std::string_view fields) {
   AddressBook& book = address_book();
-  empty_response_file();
   std::string name, field;
   if (!next(fields, name)) return book.status();
   int start = 1;
@@ -120,7 +116,6 @@ std::string get_group(std::string_view fields) {
 
 std::optional<std::string> get_total_entries(std::string_view fields) {
   AddressBook& book = address_book();
-  empty_response_file();
   std::string what;
   if (!next(fields, what)) return std::nullopt;
   if (what == "phone_book") {

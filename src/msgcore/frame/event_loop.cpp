@@ -24,14 +24,9 @@ namespace {
 
 constexpr size_t kMlinkDatagramLimit = 511;
 constexpr size_t kLbDatagramLimit = 64;
-// Commands served in one pass, so the other sockets are not starved.
+// Commands served in one pass (two datagrams each), so the other sockets
+// are not starved.
 constexpr int kGuiCommandsPerPass = 25;
-// How long the loop waits for a command after its length (unit seconds).
-constexpr double kCommandWaitSeconds = 1.0;
-
-bool same_sender(const Datagram& a, const Datagram& b) {
-  return a.from_length == b.from_length && std::memcmp(&a.from, &b.from, a.from_length) == 0;
-}
 
 void trace_save(const char* text) {
   run_shell("echo " + shell_quote(text) + " >> " + shell_quote(unit_path(kSaveTraceFile)));
@@ -110,42 +105,18 @@ void EventLoop::handle_mlink_datagram() {
 }
 
 void EventLoop::handle_gui_commands() {
-  // A datagram that came, after a length, from another client: that client's
-  // own length datagram, so a lost command never shifts the pairs.
-  std::optional<Datagram> carried;
-  for (int handled = 0; handled < kGuiCommandsPerPass; ++handled) {
-    Datagram length_datagram;
-    if (carried) {
-      length_datagram = std::move(*carried);
-      carried.reset();
-    } else if (receive_datagram(sockets_.gui, kGuiLengthDatagramSize, length_datagram, MSG_DONTWAIT) < 0) {
+  for (int datagrams = 0; datagrams < 2 * kGuiCommandsPerPass; ++datagrams) {
+    // A length or a command: room for the longest command either way.
+    Datagram datagram;
+    if (receive_datagram(sockets_.gui, kGuiLargestCommand, datagram, MSG_DONTWAIT) < 0) {
+      // Read empty: every command sent in time after its length is read.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) pairing_.forget_stale(monotonic_seconds());
       return;
     }
-    std::optional<size_t> length = decode_gui_length(length_datagram.bytes);
-    if (!length) {
-      log_printf(LOG_DEBUG, "debug: GUI length datagram is not a number: dropped");
-      continue;
-    }
-    // Clients send the pair together: the command is normally there already.
-    Datagram command_datagram;
-    size_t limit = std::min(*length, kGuiLargestCommand);
-    size_t room = std::max(limit, kGuiLengthDatagramSize);
-    if (receive_datagram(sockets_.gui, room, command_datagram, MSG_DONTWAIT) < 0) {
-      if (wait_readable(sockets_.gui, kCommandWaitSeconds) != 1 ||
-          receive_datagram(sockets_.gui, room, command_datagram, MSG_DONTWAIT) < 0) {
-        log_printf(LOG_DEBUG, "debug: GUI command did not follow its length: dropped");
-        return;
-      }
-    }
-    if (!same_sender(length_datagram, command_datagram)) {
-      log_printf(LOG_DEBUG, "debug: GUI length datagram without its command: dropped");
-      command_datagram.bytes.resize(std::min(command_datagram.bytes.size(), kGuiLengthDatagramSize));
-      carried = std::move(command_datagram);
-      continue;
-    }
-    std::string command = decode_gui_command(command_datagram.bytes, limit);
-    std::string reply = server_.commands.dispatch(command);
-    send_reply(sockets_.gui, command_datagram, encode_gui_reply(reply));
+    std::optional<std::string> command = pairing_.take(datagram, monotonic_seconds());
+    if (!command) continue;
+    std::string reply = server_.commands.dispatch(*command);
+    send_reply(sockets_.gui, datagram, encode_gui_reply(reply));
   }
 }
 

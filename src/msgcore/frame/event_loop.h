@@ -3,6 +3,7 @@
 // between passes.
 #pragma once
 
+#include "gui_pairing.h"
 #include "msgcore_server.h"
 
 namespace zept::msgcore {
@@ -31,6 +32,7 @@ class EventLoop {
  private:
   MsgcoreServer& server_;
   LoopSockets sockets_;
+  GuiPairing pairing_;
 };
 
 }  // namespace zept::msgcore

@@ -70,9 +70,10 @@ void register_core_commands(MsgcoreServer& server) {
 }
 
 void register_address_book_commands(GuiCommands& commands) {
-  // The pages read a listing from the response file: every "get-sms" starts
-  // it empty, so a failed listing never shows the previous one.
-  commands.before_word("get-sms", [] { empty_response_file(); });
+  // The pages read a listing from the response file: a "get-sms" that wrote
+  // none leaves it empty, so a failed listing never shows the previous one.
+  commands.before_word("get-sms", begin_response);
+  commands.after_word("get-sms", end_response);
   for (const AddressBookCommand& row : address_book_commands())
     commands.add_row(std::string(row.word), std::string(row.sub_word), row.handler);
   // Contacts and groups, else the trigger tables' counts.

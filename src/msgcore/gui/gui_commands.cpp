@@ -20,6 +20,10 @@ void GuiCommands::before_word(std::string word, std::function<void()> action) {
   befores_.push_back({std::move(word), std::move(action)});
 }
 
+void GuiCommands::after_word(std::string word, std::function<void()> action) {
+  afters_.push_back({std::move(word), std::move(action)});
+}
+
 std::string GuiCommands::dispatch(std::string_view command) {
   for (const Entry& entry : prefixes_)
     if (command.starts_with(entry.word)) return entry.handler(command);
@@ -28,8 +32,16 @@ std::string GuiCommands::dispatch(std::string_view command) {
   std::string_view rest = command;
   std::string word;
   if (!next_field(rest, " ", word)) return store_status();
-  for (const Before& before : befores_)
+  for (const WordAction& before : befores_)
     if (before.word == word) before.action();
+  std::string reply = dispatch_word(word, command, rest);
+  for (const WordAction& after : afters_)
+    if (after.word == word) after.action();
+  return reply;
+}
+
+std::string GuiCommands::dispatch_word(const std::string& word, std::string_view command,
+                                       std::string_view rest) {
   for (const Entry& entry : words_)
     if (word == entry.word) return entry.handler(command);
 

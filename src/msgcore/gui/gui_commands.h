@@ -34,6 +34,8 @@ class GuiCommands {
   void add_row(std::string word, std::string sub_word, Handler handler);
   // Runs before every command of `word`, known sub-word or not.
   void before_word(std::string word, std::function<void()> action);
+  // Runs after every command of `word`, known sub-word or not.
+  void after_word(std::string word, std::function<void()> action);
 
   // Runs one command and returns its reply. A text without a blank after its
   // first word, or a word with rows but no blank-ended sub-word, gets the
@@ -42,6 +44,9 @@ class GuiCommands {
   std::string dispatch(std::string_view command);
 
  private:
+  // The command of dispatcher word `word`, whose fields are `rest`.
+  std::string dispatch_word(const std::string& word, std::string_view command, std::string_view rest);
+
   struct Entry {
     std::string word;
     Handler handler;
@@ -51,14 +56,15 @@ class GuiCommands {
     std::string sub_word;
     Handler handler;
   };
-  struct Before {
+  struct WordAction {
     std::string word;
     std::function<void()> action;
   };
   std::vector<Entry> prefixes_;
   std::vector<Entry> words_;
   std::vector<Row> rows_;
-  std::vector<Before> befores_;
+  std::vector<WordAction> befores_;
+  std::vector<WordAction> afters_;
 };
 
 }  // namespace zept::msgcore

@@ -25,23 +25,29 @@ std::string& store_status() { return address_book().status(); }
 
 void begin_gui_command() { store_status() = "Invalid String to Parse"; }
 
-bool empty_response_file() {
-  // Most commands find it empty already (a "get-sms" empties it before its
-  // row runs): no need to replace it again.
-  struct stat info;
-  if (::lstat(unit_path(kGuiResponseFile).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
-    return true;
-  if (replace_file_whole(kGuiResponseFile, "")) return true;
-  log_printf(LOG_WARNING, "cannot empty %s", unit_path(kGuiResponseFile).c_str());
-  return false;
-}
+namespace {
+bool listing_written = false;
+}  // namespace
+
+void begin_response() { listing_written = false; }
 
 std::string reply_with_response(std::string_view listing) {
   if (!replace_file_whole(kGuiResponseFile, listing)) {
     log_printf(LOG_ERR, "cannot write %s", unit_path(kGuiResponseFile).c_str());
     return "ERROR";
   }
+  listing_written = true;
   return kGuiResponseFile;
+}
+
+void end_response() {
+  if (listing_written) return;
+  // Most commands find it empty already: no need to replace it again.
+  struct stat info;
+  if (::lstat(unit_path(kGuiResponseFile).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+    return;
+  if (!replace_file_whole(kGuiResponseFile, ""))
+    log_printf(LOG_WARNING, "cannot empty %s", unit_path(kGuiResponseFile).c_str());
 }
 
 }  // namespace zept::msgcore

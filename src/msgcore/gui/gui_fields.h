@@ -20,13 +20,18 @@ std::string& store_status();
 void begin_gui_command();
 
 // Listings reply with the path of the response file (kGuiResponseFile),
-// which holds the listing; the file is always replaced whole, so a page
-// reading it while the next listing is written sees one listing or the other.
-// Every "get-sms" starts it empty, so a failed listing never shows the one
-// before. False when it cannot be emptied.
-bool empty_response_file();
+// which holds the listing. Every "get-sms" leaves it holding the listing it
+// wrote, or empty when it wrote none, so that a page never takes an older
+// listing for this one's. A listing replaces the file whole and the file is
+// never emptied first: a page reading it while the next listing is written
+// finds one whole listing or the other, never an empty or a partial one.
+//
+// Before every "get-sms":
+void begin_response();
 // Puts a listing in the response file: the reply (the file's path), or
 // "ERROR" when it cannot be written.
 std::string reply_with_response(std::string_view listing);
+// After every "get-sms": empties the file when no listing was written.
+void end_response();
 
 }  // namespace zept::msgcore
