@@ -69,6 +69,7 @@ int main() {
   if (!high_priority.valid()) terminate_server(&server, modem_flags, 1);
   server.queue.attach_high_priority_flags(std::move(high_priority));
   server.queue.init_counters_from_table();
+  server.queue.recover_handed_jobs();
 
   UniqueFd outbox_sender = bind_unix_datagram(endpoints::kOutboxSenderSocket);
   if (!outbox_sender) return bind_failed(), 0;

@@ -1,6 +1,7 @@
 // A stand-in transceiver for msgcore's system tests: records how it was
 // started and every datagram on its command port (UDP 40403), writes its pid
-// record as the real one does, and ends on SIGTERM.
+// record and lists the job references it takes in the unfinished-jobs file
+// as the real one does, and ends on SIGTERM.
 //   <root>/var/log/fake_mlink.log: "start <pid> <argv0> <argv1>", "stop <pid>",
 //   "datagram <pid> <text up to its first NUL> <byte count>", "nobind <pid>".
 #include <signal.h>
@@ -8,10 +9,13 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "datagram.h"
 #include "wire/endpoints.h"
 #include "wire/mlink_pid_record.h"
+#include "wire/transceiver_command.h"
+#include "wire/unfinished_jobs.h"
 #include "unit_path.h"
 
 namespace {
@@ -41,6 +45,7 @@ int main(int argc, char** argv) {
   self.pid = static_cast<uint16_t>(getpid());
   zept::write_mlink_pid_record(zept::kMlinkPidFile, 0, self);
 
+  std::vector<std::string> held = zept::read_unfinished_jobs();
   zept::UniqueFd port = zept::bind_udp_loopback(zept::endpoints::transceiver_port(1));
   if (!port) record("nobind " + pid);
   while (!stop) {
@@ -51,8 +56,12 @@ int main(int argc, char** argv) {
     if (zept::wait_readable(port.get(), 0.05) != 1) continue;
     zept::Datagram datagram;
     long got = zept::receive_datagram(port.get(), 5120, datagram);
-    if (got >= 0)
-      record("datagram " + pid + " " + std::string(datagram.text()) + " " + std::to_string(got));
+    if (got < 0) continue;
+    record("datagram " + pid + " " + std::string(datagram.text()) + " " + std::to_string(got));
+    if (!datagram.text().empty() && !zept::decode_transceiver_command(datagram.text())) {
+      held.emplace_back(datagram.text());
+      zept::write_unfinished_jobs(held);
+    }
   }
   record("stop " + pid);
   return 0;

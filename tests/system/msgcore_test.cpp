@@ -223,7 +223,9 @@ TEST_F(MsgcoreTest, ASecondStartReusesTheModemSegmentAndResetsItsByte) {
 }
 
 TEST_F(MsgcoreTest, QueuedRequestsLeaveByPriorityOnePerNextJobAndSurviveARestart) {
-  set_modem_status("disable");
+  // The stand-in transceiver takes each job (a job nobody took would be
+  // handed again at the next "P_JB"); the test asks for the next job.
+  set_modem_status("enable");
   start();
   // An empty queue answers the balancer "NOJOBS", which makes the server busy.
   UniqueFd balancer = bind_udp_loopback(endpoints::kSpreaderPort);

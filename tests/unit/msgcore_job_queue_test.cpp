@@ -105,7 +105,13 @@ TEST_F(MsgcoreJobQueue, AJobIsInProgressOnlyOnceTheTransceiverHasItsReference) {
   EXPECT_EQ(queue_->counters().to_mlink, 0);
   EXPECT_TRUE(test::read_file(host("/var/run/job_stats_file")).ends_with("\n0"));
 
+  // The job whose send failed is handed first when the transceiver asks
+  // again (and it is no new job for the counter), then the next one.
   outlets_.mlink_accepts = true;
+  queue_->next_job_requested();
+  EXPECT_EQ(mlink_paths().back(), "/var/tmp/lost-0-0-2.job");
+  EXPECT_TRUE(queue_->job_in_progress());
+  EXPECT_EQ(queue_->counters().to_mlink, 0);
   queue_->next_job_requested();
   EXPECT_EQ(mlink_paths().back(), "/var/tmp/kept-0-0-2.job");
   EXPECT_TRUE(queue_->job_in_progress());

@@ -20,6 +20,8 @@
 #include "process_unit_root.h"
 #include "test_support.h"
 #include "unit_path.h"
+#include "wire/handed_jobs.h"
+#include "wire/unfinished_jobs.h"
 
 namespace msgcore_test {
 
@@ -41,10 +43,16 @@ struct Sent {
   std::string bytes;
 };
 
+// Records what is sent; the transceiver side lists every reference it
+// takes in its unfinished-jobs file, as mlink does.
 class RecordingOutlets : public zept::msgcore::Outlets {
  public:
   bool to_mlink(int modem_number, std::string_view bytes) override {
     sent.push_back({Sent::kMlink, modem_number, std::string(bytes)});
+    if (mlink_accepts && transceiver_alive) {
+      held.emplace_back(bytes.substr(0, bytes.find('\0')));
+      zept::write_unfinished_jobs(held);
+    }
     return mlink_accepts;
   }
   bool to_spreader(std::string_view bytes) override {
@@ -53,6 +61,9 @@ class RecordingOutlets : public zept::msgcore::Outlets {
   }
   std::vector<Sent> sent;
   bool mlink_accepts = true;  // false: every send to a transceiver fails
+  // false: the datagrams die with a transceiver that never reads them
+  bool transceiver_alive = true;
+  std::vector<std::string> held;
 };
 
 // Makes a job for every request: the job file is the request path with
@@ -138,7 +149,8 @@ class FakeBroadcasts : public zept::msgcore::BroadcastBuilder {
 class TestQueue {
  public:
   explicit TestQueue(zept::msgcore::QueueServices services) {
-    for (const char* path : {"/var/Jobs/PendingJobs.db", "/var/Jobs/jobfull", "/var/run/job_stats_file"})
+    for (const char* path : {"/var/Jobs/PendingJobs.db", "/var/Jobs/jobfull", "/var/run/job_stats_file",
+                             zept::kHandedJobsFile, zept::kUnfinishedJobsFile})
       std::filesystem::remove(host(path));
     queue_ = std::make_unique<zept::msgcore::JobQueue>(services);
     ok_ = queue_->init_sqlite() == SQLITE_OK;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "wire/endpoints.h"
 #include "wire/job_reference.h"
 #include "wire/outbox_record.h"
+#include "wire/unfinished_jobs.h"
 
 namespace zept::msgcore {
 
@@ -332,8 +334,25 @@ bool JobQueue::write_row_file(QueuedRow& row) {
   return services_.requests.convert_request(request.path);
 }
 
+void JobQueue::store_handed_jobs() {
+  if (!write_handed_jobs(handed_))
+    log_printf(LOG_WARNING, "cannot write %s: %s", kHandedJobsFile, std::strerror(errno));
+}
+
+void JobQueue::recover_handed_jobs() { handed_ = read_handed_jobs(); }
+
 bool JobQueue::send_to_transceiver(int modem_index, std::string_view reference) {
   const int modem = modem_number_of(modem_index);
+  // Remembered first: the datagram dies with a transceiver that has not read
+  // it, and msgcore may die right after sending.
+  if (handed_.size() >= kMaxHandedJobs) {
+    log_printf(LOG_WARNING, "job [%s] no longer remembered: %zu handed since the transceiver last asked",
+               printable_for_log(handed_.front().datagram.substr(0, handed_.front().datagram.find('\0'))).c_str(),
+               handed_.size());
+    handed_.erase(handed_.begin());
+  }
+  handed_.push_back({modem, std::string(reference)});
+  store_handed_jobs();
   if (!services_.outlets.to_mlink(modem, reference)) {
     log_printf(LOG_WARNING, "job [%s] not handed to the transceiver of modem %d",
                printable_for_log(reference.substr(0, reference.find('\0'))).c_str(), modem);
@@ -458,9 +477,34 @@ void JobQueue::create_job_from_pending_jobs(JobDestination destination) {
   if (stats_pending_) write_job_stats();
 }
 
+bool JobQueue::hand_unclaimed_jobs_again() {
+  if (handed_.empty()) return false;
+  const std::vector<std::string> held = unfinished_job_paths();
+  std::erase_if(handed_, [&](const HandedJob& job) {
+    std::optional<JobReference> reference = decode_job_reference(job.datagram);
+    if (!reference || reference->path.empty()) return true;
+    // Ended (the transceiver deletes the job file at its end), or held.
+    struct stat info;
+    if (lstat(unit_path(reference->path).c_str(), &info) != 0) return true;
+    return std::find(held.begin(), held.end(), reference->path) != held.end();
+  });
+  if (handed_.empty()) return false;
+  store_handed_jobs();
+  for (const HandedJob& job : handed_) {
+    log_printf(LOG_WARNING, "job [%s] handed again: the transceiver never took it",
+               printable_for_log(job.datagram.substr(0, job.datagram.find('\0'))).c_str());
+    if (services_.outlets.to_mlink(job.modem, job.datagram)) job_in_progress_ = true;
+  }
+  return job_in_progress_;
+}
+
 void JobQueue::next_job_requested() {
   job_in_progress_ = false;
+  const bool remembered = !handed_.empty();
+  if (hand_unclaimed_jobs_again()) return;
   create_job_from_pending_jobs(JobDestination::transceiver);
+  // Nothing handed since: the record of the earlier jobs goes.
+  if (remembered && handed_.empty()) store_handed_jobs();
 }
 
 void JobQueue::record_outcome(const LbOutcome& outcome) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api_status.h"
 #include "broadcast_jobs.h"
@@ -16,6 +17,7 @@
 #include "shared_memory.h"
 #include "sqlite_db.h"
 #include "wire/endpoints.h"
+#include "wire/handed_jobs.h"
 #include "wire/lb_message.h"
 
 namespace zept::msgcore {
@@ -79,10 +81,15 @@ class JobQueue {
   std::string cancel_jobs(std::string_view priority_text);
 
   // Hands a job's reference to the transceiver of modem `modem_index`
-  // (0-based; one outside 0 to 7 means the first). The job is in progress
-  // once the transceiver has its reference; a failed send is logged and
-  // leaves the queue idle. True when sent.
+  // (0-based; one outside 0 to 7 means the first). The reference is
+  // remembered (wire/handed_jobs.h) before it is sent, until the transceiver
+  // is seen to hold it. The job is in progress once the transceiver has its
+  // reference; a failed send is logged and leaves the queue idle. True when
+  // sent.
   bool send_to_transceiver(int modem_index, std::string_view reference);
+  // The references an earlier run handed over and never saw taken (at
+  // start-up: the start kills every transceiver).
+  void recover_handed_jobs();
   void write_job_stats() const;
 
   bool job_in_progress() const { return job_in_progress_; }
@@ -107,6 +114,11 @@ class JobQueue {
   void count_added(int modem, int priority);
   void set_high_priority_flag(int modem, bool on);
   void record_outcome(const LbOutcome& outcome);
+  // At a request for work: hands again every remembered reference whose job
+  // file is still there and that the transceiver does not list as held.
+  // True when one was handed (the job is in progress again).
+  bool hand_unclaimed_jobs_again();
+  void store_handed_jobs();
   int32_t* priority_counter(int priority);
 
   QueueServices services_;
@@ -115,6 +127,10 @@ class JobQueue {
   JobCounters counters_;
   int high_priority_count_[endpoints::kMaxModems] = {};
   bool job_in_progress_ = false;
+  // Handed to a transceiver, not yet seen held; oldest first. Several only
+  // when broadcasts go out beside a job, so a few suffice.
+  static constexpr size_t kMaxHandedJobs = 16;
+  std::vector<HandedJob> handed_;
   bool job_full_marker_ = false;
   // While a job is being taken the statistics are written once, at its end.
   bool stats_deferred_ = false;
