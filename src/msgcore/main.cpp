@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "address_book.h"
 #include "datagram.h"
 #include "event_loop.h"
 #include "msgcore_server.h"
@@ -18,7 +19,6 @@
 #include "startup_loaders.h"
 #include "system_log.h"
 #include "time_scale.h"
-#include "unit_path.h"
 #include "wire/endpoints.h"
 
 using namespace zept;
@@ -39,7 +39,7 @@ void bind_failed() { std::fprintf(stderr, "bind fails in msgcore\n"); }
 
 int main() {
   use_c_locale();
-  run_shell("touch " + shell_quote(unit_path(kInitAddressBookMarker)));
+  ab_mark_loading();
   log_open("modem", LOG_LOCAL0);
   install_startup_handlers();
 

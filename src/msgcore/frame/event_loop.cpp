@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include "datagram.h"
+#include "file_write.h"
 #include "inbox_handover.h"
 #include "wire/gui_frame.h"
 #include "wire/job_reference.h"
 #include "shell.h"
 #include "signals.h"
 #include "system_log.h"
+#include "temp_files.h"
 #include "time_scale.h"
 #include "unit_path.h"
 
@@ -27,9 +29,17 @@ constexpr size_t kLbDatagramLimit = 64;
 // Commands served in one pass (two datagrams each), so the other sockets
 // are not starved.
 constexpr int kGuiCommandsPerPass = 25;
+// The save trace keeps its last lines only.
+constexpr size_t kSaveTraceLimit = 4096;
 
+// A line more in the save trace. Replaced whole, never appended through a
+// link somebody planted at its name.
 void trace_save(const char* text) {
-  run_shell("echo " + shell_quote(text) + " >> " + shell_quote(unit_path(kSaveTraceFile)));
+  std::string trace;
+  read_regular_file(unit_path(kSaveTraceFile), kSaveTraceLimit, trace, false);
+  trace += std::string(text) + "\n";
+  if (trace.size() > kSaveTraceLimit) trace.erase(0, trace.find('\n', trace.size() - kSaveTraceLimit) + 1);
+  replace_file_whole(kSaveTraceFile, trace);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@ inline constexpr const char* kQueryTraceFile = "/var/run/query";
 inline constexpr const char* kWirelessModemsFile = "/var/run/wirelessmodems";
 inline constexpr const char* kSaveFlagFile = "/var/run/save_flag_file";
 inline constexpr const char* kSaveTraceFile = "/var/run/save_flg_file";
-inline constexpr const char* kInitAddressBookMarker = "/var/run/init_address_book";
 inline constexpr const char* kSmsStatsFile = "/var/config/sms_stats_file";
 inline constexpr const char* kTriggerStatsFile = "/var/run/trig_stat";
 inline constexpr const char* kMlinkProgram = "/bin/mlink";

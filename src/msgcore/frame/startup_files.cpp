@@ -18,9 +18,13 @@ namespace {
 // Room for the records of eight modems and more.
 constexpr size_t kMlinkPidFileSize = 152;
 
-// Creates a file of `size` zero bytes only when it is missing.
+// Creates a file of `size` zero bytes only when it is missing. Anything but
+// a file at its name (a link somebody planted) is no such file: it is made
+// afresh.
 void create_zeroed_if_missing(const char* path, size_t size) {
-  if (!create_new_file(path, std::string(size, '\0'), 0644) && errno != EEXIST)
+  struct stat info;
+  if (lstat(unit_path(path).c_str(), &info) == 0 && S_ISREG(info.st_mode)) return;
+  if (!recreate_file(path, std::string(size, '\0'), 0644))
     log_printf(LOG_WARNING, "cannot create %s: %s", path, std::strerror(errno));
 }
 
