@@ -194,9 +194,15 @@ TEST_F(SendingEndToEnd,
       [&] { return status_code(503) == zept::msgcore::kStatusDone; }, 40s))
       << status_code(503) << "\n"
       << msgcore.stderr_text().substr(0, 3000);
-  const std::string api_conf = read_file(root / zept::msgcore::kApiConfFile);
-  EXPECT_TRUE(api_conf.starts_with("last-done=503\n") ||
-              api_conf.find("\nlast-done=503\n") != std::string::npos)
+  // "last-done" is written just after the status record: wait for it too.
+  std::string api_conf;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        api_conf = read_file(root / zept::msgcore::kApiConfFile);
+        return api_conf.starts_with("last-done=503\n") ||
+               api_conf.find("\nlast-done=503\n") != std::string::npos;
+      },
+      10s))
       << api_conf;
   EXPECT_EQ(status_code(502), 1);
   EXPECT_EQ(status_code(504), 1);
