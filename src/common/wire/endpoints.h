@@ -12,21 +12,28 @@
 //   pages    -> msgcore   20205            GUI commands: length datagram + command
 //                                          (gui_frame.h); one reply datagram
 //   spreader -> msgcore   20207 / 20208    "LB_UP", "LB_OK ..." and the answers
-//                                          (lb_message.h)
+//                                          (lb_message.h, job_reference.h)
 //   msgcore  -> rxvault   INBOXSQL_SMS     8-byte header + received record (inbox_handover.h)
-//   pages    -> rxvault   INBOXSQL_HTML_CM inbox page requests and replies (inbox_page_request.h)
+//   pages    -> rxvault   INBOXSQL_HTML_CM inbox page requests, replies and page files
+//                                          (inbox_page_request.h, page_file.h)
 //   clients  -> rxvault   SQL_RECVAPI      polling receive interface (recv_api_frame.h)
 //   msgcore  -> txvault   SQL_SMS          "add <record path>" (outbox_request.h,
 //                                          the record file outbox_record.h)
 //   pages    -> txvault   SQL_HTML_CM      outbox page requests and replies (outbox_request.h,
-//                                          the page file outbox_page.h)
+//                                          page_file.h, the page file outbox_page.h)
 //   msgcore  -> cfgd      32000            "set ..." notices; pages query it the same way
 //   rxvault <-> pushpost  UNIXSOCKETHTTP / TEMP_UNIXSOCKETHTTP
 //
 // Files that cross a process boundary: job files (job_file.h), request files
 // of "send-sms" (request_file.h), outbox record and page files, the pid
 // records of /var/run/mlink_pid_file (mlink_pid_record.h), the interface
-// status records of /var/config/api_stat.st (api_status_record.h).
+// status records of /var/config/api_stat.st (api_status_record.h). The
+// hand-overs that outlive a dying peer: the references msgcore handed to a
+// transceiver (handed_jobs.h) against those the transceiver holds
+// (unfinished_jobs.h); received records kept until the inbox holds them
+// (inbox_spool.h); outbox records waiting for txvault (outbox_pending.h);
+// both spools listed through spool_files.h. Fixed-size records are described
+// as tables of fields (fixed_layout.h).
 #pragma once
 
 #include <cstddef>
