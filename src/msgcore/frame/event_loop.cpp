@@ -1,6 +1,7 @@
 #include "event_loop.h"
 
 #include <sys/select.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -116,9 +117,12 @@ void EventLoop::handle_mlink_datagram() {
 
 void EventLoop::handle_gui_commands() {
   for (int datagrams = 0; datagrams < 2 * kGuiCommandsPerPass; ++datagrams) {
-    // A length or a command: room for the longest command either way.
+    // A length or a command: its own size, so that a length is not read
+    // into room for the longest command.
+    ssize_t size = recv(sockets_.gui, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
     Datagram datagram;
-    if (receive_datagram(sockets_.gui, kGuiLargestCommand, datagram, MSG_DONTWAIT) < 0) {
+    if (size < 0 || receive_datagram(sockets_.gui, std::min(static_cast<size_t>(size), kGuiLargestCommand),
+                                     datagram, MSG_DONTWAIT) < 0) {
       // Read empty: every command sent in time after its length is read.
       if (errno == EAGAIN || errno == EWOULDBLOCK) pairing_.forget_stale(monotonic_seconds());
       return;
