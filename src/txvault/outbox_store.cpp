@@ -21,7 +21,11 @@ OutboxStore::OutboxStore(std::string path) : path_(std::move(path)) {}
 int OutboxStore::open() {
   close();
   int rc = db_.open(path_);
-  if (rc == SQLITE_OK) refresh_total();
+  if (rc != SQLITE_OK) return rc;
+  // A reader holding a lock for a moment (a copy being made, a person
+  // looking at the file) is waited for rather than failing the request.
+  sqlite3_busy_timeout(db_.handle(), kBusyTimeoutMs);
+  refresh_total();
   return rc;
 }
 

@@ -28,6 +28,7 @@ struct OutboxEntry {
 inline constexpr long kTrimLimit = 614399;
 inline constexpr long kSecondTrimLimit = 307199;
 inline constexpr int kPageRows = 10;
+inline constexpr int kBusyTimeoutMs = 1000;
 
 // Prints "SQL error: %s\n" for the database's last error and logs it.
 void report_sql_error(const Database& db, std::string_view what);

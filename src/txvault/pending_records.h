@@ -9,7 +9,8 @@
 namespace zept::txvault {
 
 // Stores every pending record, oldest first, removing each file (serve_add).
-// Returns the number of rows stored.
+// When the database fails, that record and every later one wait for the
+// next time. Returns the number of rows stored.
 int store_pending_records(ServeContext& context);
 
 }  // namespace zept::txvault

@@ -27,22 +27,23 @@ std::string c_text(std::string_view bytes) {
 
 }  // namespace
 
-bool serve_add(ServeContext& context, std::string_view path) {
+AddOutcome serve_add(ServeContext& context, std::string_view path) {
   if (!is_request_file_path(path)) {
     log_printf(LOG_WARNING, "debug: add refused: %s is not a file of /tmp or /var/tmp",
                printable_for_log(path).c_str());
-    return false;
+    return AddOutcome::not_stored;
   }
   OutboxRecord record;
   OutboxRecordError error = read_outbox_record_file(path, record);
   if (error == OutboxRecordError::cannot_open || error == OutboxRecordError::not_regular) {
     log_printf(LOG_WARNING, "debug: add: record file %s %s; nothing stored",
                printable_for_log(path).c_str(), outbox_record_error_text(error));
-    return false;
+    return AddOutcome::not_stored;
   }
-  // The record is ours now: stored or not, it is not kept.
+  // The record is ours now: it goes once stored, or when it can never be.
   std::string host = unit_path(path);
   bool stored = false;
+  bool database_failed = false;
   OutboxEntry entry;
   if (error != OutboxRecordError::none) {
     log_printf(LOG_WARNING, "debug: add: record file %s %s; nothing stored",
@@ -65,11 +66,15 @@ bool serve_add(ServeContext& context, std::string_view path) {
       entry.d_time = context.now();
       context.store.trim_for_size();
       stored = context.store.insert(entry);
+      database_failed = !stored;
     }
   }
+  // A pending record waits for the next time the database takes it.
+  if (database_failed && is_pending_outbox_record(path)) return AddOutcome::waiting;
   ::unlink(host.c_str());
-  if (stored) write_count_file(context.store.total());
-  return stored;
+  if (!stored) return AddOutcome::not_stored;
+  write_count_file(context.store.total());
+  return AddOutcome::stored;
 }
 
 std::string write_page_file(const std::vector<OutboxPageRow>& rows) {

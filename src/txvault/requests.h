@@ -22,10 +22,16 @@ struct ServeContext {
   std::string (*now)() = current_d_time;
 };
 
+enum class AddOutcome {
+  stored,
+  not_stored,  // refused, missing or no record
+  waiting,     // a pending record (wire/outbox_pending.h) the database failed to take: kept
+};
+
 // Stores the record file of an "add" request. Only a file inside the unit's
 // temporary directories is read and then removed; any other name is refused,
-// logged and left alone. True when a row was stored.
-bool serve_add(ServeContext& context, std::string_view path);
+// logged and left alone.
+AddOutcome serve_add(ServeContext& context, std::string_view path);
 
 // Writes the page file and sends the count and its path to
 // /var/run/SQL_HTML_CM_TEMP; the page file is removed when the reply cannot

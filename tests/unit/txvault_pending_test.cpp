@@ -68,4 +68,17 @@ TEST_F(PendingRecordsTest, AnAddTakesEveryPendingRecordAndALateAddStoresNothingT
   EXPECT_FALSE(zept::test::path_exists(host(waiting)));
 }
 
+TEST_F(PendingRecordsTest, ARecordTheDatabaseCannotTakeNowWaitsWithEveryLaterOne) {
+  for (const char* text : {"first", "second"}) ASSERT_FALSE(pending(text).empty());
+  zept::Database reader;
+  ASSERT_EQ(reader.open(kOutboxDatabase), SQLITE_OK);
+  ASSERT_EQ(reader.exec("begin exclusive"), SQLITE_OK);
+  EXPECT_EQ(store_pending_records(context), 0);
+  EXPECT_EQ(zept::pending_outbox_records().size(), 2u);
+
+  ASSERT_EQ(reader.exec("commit"), SQLITE_OK);
+  EXPECT_EQ(store_pending_records(context), 2);
+  EXPECT_EQ(texts(), "first;second;");
+}
+
 }  // namespace

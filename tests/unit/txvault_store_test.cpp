@@ -43,7 +43,7 @@ class OutboxStoreTest : public txvault_test::TxvaultTest {
   // Hands a record file to the store as msgcore does.
   bool add(const zept::OutboxRecord& r, const std::string& path = "/var/tmp/fileRECORD") {
     if (!zept::write_outbox_record_file(path, r)) return false;
-    return serve_add(context, path);
+    return serve_add(context, path) == AddOutcome::stored;
   }
 
   // A display request and its reply: count and decoded page.
@@ -230,10 +230,10 @@ TEST_F(OutboxStoreTest, BadRecordFilesStoreNothingAndCrashNothing) {
                        std::string("\x00\x00\x10\x00", 4) + good.substr(4)};
   for (const std::string& bytes : bad) {
     test::write_file(host("/var/tmp/fileBAD"), bytes);
-    EXPECT_FALSE(serve_add(context, "/var/tmp/fileBAD"));
+    EXPECT_EQ(serve_add(context, "/var/tmp/fileBAD"), AddOutcome::not_stored);
     EXPECT_FALSE(test::path_exists(host("/var/tmp/fileBAD")));
   }
-  EXPECT_FALSE(serve_add(context, "/var/tmp/fileMISSING"));
+  EXPECT_EQ(serve_add(context, "/var/tmp/fileMISSING"), AddOutcome::not_stored);
   EXPECT_EQ(rows_in_table(), 0);
 }
 
@@ -248,7 +248,7 @@ TEST_F(OutboxStoreTest, OnlyFilesOfTheTemporaryDirectoriesAreTaken) {
   for (const char* path : refused) {
     std::string target = path[0] == '/' ? host(path) : host(std::string("/") + path);
     if (!std::string(path).ends_with("/")) test::write_file(target, bytes);
-    EXPECT_FALSE(serve_add(context, path)) << path;
+    EXPECT_EQ(serve_add(context, path), AddOutcome::not_stored) << path;
     if (!std::string(path).ends_with("/")) {
       EXPECT_EQ(test::read_file(target), bytes) << path;
     }
@@ -256,7 +256,7 @@ TEST_F(OutboxStoreTest, OnlyFilesOfTheTemporaryDirectoriesAreTaken) {
   // A link in /var/tmp to a file elsewhere is neither read nor followed.
   test::write_file(host("/var/config/target"), bytes);
   ASSERT_EQ(symlink(host("/var/config/target").c_str(), host("/var/tmp/link").c_str()), 0);
-  EXPECT_FALSE(serve_add(context, "/var/tmp/link"));
+  EXPECT_EQ(serve_add(context, "/var/tmp/link"), AddOutcome::not_stored);
   EXPECT_EQ(test::read_file(host("/var/config/target")), bytes);
   EXPECT_EQ(rows_in_table(), 0);
   // Shell characters in a good name are only characters.

@@ -7,9 +7,10 @@
 
 namespace zept::msgcore {
 
-// Sends `record` (the "SMSG" datagram text) to the inbox. False when the
-// inbox is not running or the socket is missing: the message still goes to
-// the message processor, the inbox just does not see it.
+// Spools `record` (the "SMSG" datagram text, wire/inbox_spool.h), then sends
+// it to the inbox. False when the inbox did not get the datagrams now: the
+// inbox takes the record from the spool when it is back. The message goes
+// to the message processor either way.
 bool hand_to_inbox(int sender_fd, std::string_view record);
 
 // Tells the inbox that push delivery is now on or off (no reply comes).

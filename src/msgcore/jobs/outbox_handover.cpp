@@ -7,6 +7,7 @@
 #include "temp_files.h"
 #include "unit_path.h"
 #include "wire/endpoints.h"
+#include "wire/outbox_pending.h"
 #include "wire/outbox_record.h"
 #include "wire/outbox_request.h"
 
@@ -33,13 +34,19 @@ void OutboxHandover::file_record(const OutboxRecord& record, JobDestination dest
 }
 
 bool OutboxHandover::hand_over(const std::string& record_path) {
+  // Under its pending name the record waits for txvault even when the "add"
+  // is lost: txvault takes every pending record when it starts.
+  std::string pending = make_outbox_record_pending(record_path);
+  if (pending.empty()) {
+    log_printf(LOG_WARNING, "outbox record %s cannot be made pending; handed over as it is",
+               record_path.c_str());
+    pending = record_path;
+  }
   if (!outbox_fd_.valid()) outbox_fd_ = unbound_unix_datagram();
   if (outbox_fd_.valid() &&
-      send_unix(outbox_fd_.get(), endpoints::kOutboxAddSocket, encode_outbox_add(record_path)))
+      send_unix(outbox_fd_.get(), endpoints::kOutboxAddSocket, encode_outbox_add(pending)))
     return true;
-  log_printf(LOG_WARNING, "outbox record %s not handed to the outbox; removed",
-             record_path.c_str());
-  unlink(unit_path(record_path).c_str());
+  log_printf(LOG_INFO, "outbox not running: record %s waits for it", pending.c_str());
   return false;
 }
 

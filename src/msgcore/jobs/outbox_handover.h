@@ -23,7 +23,9 @@ class OutboxHandover {
   // name, then keeps it for the load balancer or hands it over. A record
   // that cannot be written is logged and dropped.
   void file_record(const OutboxRecord& record, JobDestination destination, std::string_view job_path);
-  // False (and the record removed) when txvault did not get it.
+  // Moves the record to a pending name (wire/outbox_pending.h) and sends
+  // "add" with it. False when txvault did not get the request: the record
+  // then waits under that name for txvault's start. It is never removed.
   bool hand_over(const std::string& record_path);
   // Keeps a record for the balancer's answer; an earlier record it never
   // answered for is removed.
