@@ -184,6 +184,12 @@ TEST_F(MlinkFixture, KilledInTheMiddleOfAJobSendsEveryRecipientAfterRestart) {
     twice += n - 1;
   }
   EXPECT_LE(twice, 1);
+  // The job file goes first at a job's end; its line and the position follow.
+  EXPECT_TRUE(wait_until([&] {
+    return read_file(root / "/var/run/unfinished_jobs").empty() &&
+           read_file(root / "/var/run/ftell_pos_of_jobs_file") == "0\n";
+  }, 10s))
+      << read_file(root / "/var/run/unfinished_jobs");
   EXPECT_EQ(read_file(root / "/var/run/unfinished_jobs"), "");
   EXPECT_EQ(read_file(root / "/var/run/ftell_pos_of_jobs_file"), "0\n");
 }
