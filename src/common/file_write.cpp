@@ -70,4 +70,16 @@ bool recreate_file(std::string_view path, std::string_view bytes, mode_t mode) {
   return create_new_file(path, bytes, mode);
 }
 
+std::string create_file_under_new_name(std::string_view name_template, std::string_view bytes,
+                                       mode_t mode) {
+  // mkostemp only finds a name nobody holds; the file is then made afresh
+  // without following whatever may have been put there meanwhile.
+  std::string host = unit_path(name_template);
+  int fd = ::mkostemp(host.data(), O_CLOEXEC);
+  if (fd < 0) return "";
+  ::close(fd);
+  std::string path = unit_path_of_host(host);
+  return recreate_file(path, bytes, mode) ? path : "";
+}
+
 }  // namespace zept

@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zept {
@@ -32,5 +33,11 @@ bool create_new_file(std::string_view path, std::string_view bytes, mode_t mode 
 // Removes whatever stands at `path` (a file or a link, never what a link
 // points to) and creates the file afresh as create_new_file does.
 bool recreate_file(std::string_view path, std::string_view bytes, mode_t mode = 0600);
+
+// Creates a file under a fresh name made from `name_template` (a unit path
+// ending in "XXXXXX") holding `bytes`, never through anything put at that
+// name meanwhile. The new file's unit path, or "" on failure.
+std::string create_file_under_new_name(std::string_view name_template, std::string_view bytes,
+                                       mode_t mode = 0600);
 
 }  // namespace zept

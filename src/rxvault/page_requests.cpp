@@ -21,15 +21,7 @@ constexpr const char* kSource = "rxvault";
 std::string write_page_file(const std::vector<InboxPageRow>& rows) {
   std::string content;
   for (const InboxPageRow& row : rows) content += encode_inbox_page_row(row);
-  // mkostemp only finds a name nobody holds; the file is then made afresh
-  // without following whatever may have been put there meanwhile.
-  std::string host = unit_path("/var/tmp/inbox_pageXXXXXX");
-  int fd = mkostemp(host.data(), O_CLOEXEC);
-  if (fd < 0) return "";
-  ::close(fd);
-  std::string path = unit_path_of_host(host);
-  if (!recreate_file(path, content, 0644)) return "";
-  return path;
+  return create_file_under_new_name("/var/tmp/inbox_pageXXXXXX", content, 0644);
 }
 
 void serve_page_request(InboxService& service, std::string_view datagram, int reply_fd) {

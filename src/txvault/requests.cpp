@@ -80,16 +80,8 @@ AddOutcome serve_add(ServeContext& context, std::string_view path) {
 std::string write_page_file(const std::vector<OutboxPageRow>& rows) {
   std::string bytes;
   for (const OutboxPageRow& row : rows) bytes += encode_outbox_page_row(row);
-  // mkostemp only finds a name nobody holds; the file is then made afresh
-  // without following whatever may have been put there meanwhile.
-  std::string host = unit_path("/var/tmp/fileXXXXXX");
-  int fd = mkostemp(host.data(), O_CLOEXEC);
-  if (fd < 0) return "";
-  ::close(fd);
-  std::string path = unit_path_of_host(host);
   // The page renderer may run as another user.
-  if (!recreate_file(path, bytes, 0644)) return "";
-  return path;
+  return create_file_under_new_name("/var/tmp/fileXXXXXX", bytes, 0644);
 }
 
 std::string serve_display(ServeContext& context, std::string_view user, int64_t offset) {

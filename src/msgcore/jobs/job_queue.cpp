@@ -116,13 +116,7 @@ void JobQueue::attach_high_priority_flags(SharedSegment segment) {
   if (high_priority_flags_.valid()) std::memset(high_priority_flags_.bytes(), 0, 4);
 }
 
-void JobQueue::init_counters_from_table() {
-  // Rows left by an earlier run count from the start, so none is stranded.
-  const std::string by_priority = table_sql("select count(*) from %s where priority = ?");
-  counters_.total = static_cast<int32_t>(db_.query_int(table_sql("select count(*) from %s"), {}));
-  counters_.low = static_cast<int32_t>(db_.query_int(by_priority, {int64_t{1}}));
-  counters_.normal = static_cast<int32_t>(db_.query_int(by_priority, {int64_t{2}}));
-  counters_.high = static_cast<int32_t>(db_.query_int(by_priority, {int64_t{3}}));
+void JobQueue::recount_high_priority_jobs() {
   const std::string per_modem =
       table_sql("select count(*) from %s where (modem_index=? AND priority=?)");
   for (int modem = 0; modem < endpoints::kMaxModems; ++modem) {
@@ -130,6 +124,16 @@ void JobQueue::init_counters_from_table() {
     high_priority_count_[modem] = count > 0 ? static_cast<int>(count) : 0;
     set_high_priority_flag(modem, count > 0);
   }
+}
+
+void JobQueue::init_counters_from_table() {
+  // Rows left by an earlier run count from the start, so none is stranded.
+  const std::string by_priority = table_sql("select count(*) from %s where priority = ?");
+  counters_.total = static_cast<int32_t>(db_.query_int(table_sql("select count(*) from %s"), {}));
+  counters_.low = static_cast<int32_t>(db_.query_int(by_priority, {int64_t{1}}));
+  counters_.normal = static_cast<int32_t>(db_.query_int(by_priority, {int64_t{2}}));
+  counters_.high = static_cast<int32_t>(db_.query_int(by_priority, {int64_t{3}}));
+  recount_high_priority_jobs();
   write_job_stats();
 }
 
@@ -590,13 +594,7 @@ std::string JobQueue::cancel_jobs(std::string_view priority_text) {
   }
   // Cancelled high-priority jobs no longer wait: the transceiver must not
   // keep a job parked for them.
-  const std::string per_modem =
-      table_sql("select count(*) from %s where (modem_index=? AND priority=?)");
-  for (int modem = 0; modem < endpoints::kMaxModems; ++modem) {
-    int64_t count = db_.query_int(per_modem, {int64_t{modem}, int64_t{3}});
-    high_priority_count_[modem] = count > 0 ? static_cast<int>(count) : 0;
-    set_high_priority_flag(modem, count > 0);
-  }
+  recount_high_priority_jobs();
   write_job_stats();
   return "SUCCESS";
 }

@@ -112,6 +112,8 @@ class JobQueue {
   void answer_no_jobs();
   void delete_row(const QueuedRow& row);
   void count_added(int modem, int priority);
+  // Counts the queued priority-3 jobs of every modem again and sets the flags.
+  void recount_high_priority_jobs();
   void set_high_priority_flag(int modem, bool on);
   void record_outcome(const LbOutcome& outcome);
   // At a request for work: hands again every remembered reference whose job
