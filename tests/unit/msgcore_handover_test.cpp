@@ -66,14 +66,8 @@ TEST(WireHandedJobs, ReadingStopsAtTheFirstEntryThatIsNotWhole) {
   fs::remove(host(kHandedJobsFile));
 }
 
-class JobHandover : public ::testing::Test {
+class JobHandover : public QueueTest {
  protected:
-  void SetUp() override {
-    test_root();
-    test_queue_ = std::make_unique<TestQueue>(QueueServices{outlets_, expander_, broadcasts_, status_});
-    ASSERT_TRUE(test_queue_->ok());
-    queue_ = test_queue_->get();
-  }
   void queue(const std::string& name) {
     std::string path = "/var/tmp/" + name;
     test::write_file(host(path), "admin)|(0)|(2)|(hi)|(NUMBER:3:123)|(NAME:0:)|(GROUP:0:)|(");
@@ -89,12 +83,6 @@ class JobHandover : public ::testing::Test {
   // The transceiver ended a job: its job file is gone.
   void job_ended(const std::string& job_path) { fs::remove(host(job_path)); }
 
-  RecordingOutlets outlets_;
-  FakeExpander expander_;
-  FakeBroadcasts broadcasts_;
-  RecordingStatus status_;
-  std::unique_ptr<TestQueue> test_queue_;
-  JobQueue* queue_ = nullptr;
 };
 
 TEST_F(JobHandover, AReferenceTheTransceiverNeverHeldIsHandedAgainBeforeTheNextJob) {

@@ -23,14 +23,8 @@ std::string request_text(const std::string& text) {
          ")|(NUMBER:7:1234567)|(NAME:0:)|(GROUP:0:)|(";
 }
 
-class MsgcoreJobQueue : public ::testing::Test {
+class MsgcoreJobQueue : public QueueTest {
  protected:
-  void SetUp() override {
-    test_root();
-    test_queue_ = std::make_unique<TestQueue>(QueueServices{outlets_, expander_, broadcasts_, status_});
-    ASSERT_TRUE(test_queue_->ok());
-    queue_ = test_queue_->get();
-  }
 
   // Writes a request file and queues "send-sms [api ]<path>" while busy.
   std::string queue(const std::string& name, const std::string& text, bool interface = false) {
@@ -47,12 +41,6 @@ class MsgcoreJobQueue : public ::testing::Test {
   }
   int64_t rows() { return queue_->database().query_int("select count(*) from job_table", {}); }
 
-  RecordingOutlets outlets_;
-  FakeExpander expander_;
-  FakeBroadcasts broadcasts_;
-  RecordingStatus status_;
-  std::unique_ptr<TestQueue> test_queue_;
-  JobQueue* queue_ = nullptr;
 };
 
 TEST_F(MsgcoreJobQueue, TheTableIsCreatedWithItsExactStatement) {

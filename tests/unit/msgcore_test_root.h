@@ -3,6 +3,7 @@
 // job queue hands work to.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -175,6 +176,26 @@ class TestQueue {
   std::unique_ptr<zept::msgcore::JobQueue> queue_;
   int flags_id_ = -1;
   bool ok_ = false;
+};
+
+// A job queue on a fresh database in the test root, with recording fakes of
+// everything it hands work to.
+class QueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_root();
+    test_queue_ = std::make_unique<TestQueue>(
+        zept::msgcore::QueueServices{outlets_, expander_, broadcasts_, status_});
+    ASSERT_TRUE(test_queue_->ok());
+    queue_ = test_queue_->get();
+  }
+
+  RecordingOutlets outlets_;
+  FakeExpander expander_;
+  FakeBroadcasts broadcasts_;
+  RecordingStatus status_;
+  std::unique_ptr<TestQueue> test_queue_;
+  zept::msgcore::JobQueue* queue_ = nullptr;
 };
 
 }  // namespace msgcore_test
