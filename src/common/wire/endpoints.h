@@ -21,7 +21,13 @@
 //                                          the record file outbox_record.h)
 //   pages    -> txvault   SQL_HTML_CM      outbox page requests and replies (outbox_request.h,
 //                                          page_file.h, the page file outbox_page.h)
-//   msgcore  -> cfgd      32000            "set ..." notices; pages query it the same way
+//   msgcore  -> cfgd      32000            "set ..." notices; the pages and tools send
+//                                          commands the same way and read the 1024-byte
+//                                          answer (cfgd_command.h)
+//   cfgd     -> mlink     40403..40411     "cmd reset_modem" (transceiver_command.h)
+//   cfgd     -> txvault / rxvault          "clear <selector>" (outbox_request.h,
+//                                          inbox_page_request.h)
+//   cfgd     -> pushpost  UNIXSOCKETHTTP   "set-sms 1 <key> <value>^|^" (push_setting.h)
 //   rxvault <-> pushpost  UNIXSOCKETHTTP / TEMP_UNIXSOCKETHTTP
 //
 // Files that cross a process boundary: job files (job_file.h), request files
