@@ -2,7 +2,6 @@
 
 #include <syslog.h>
 
-#include "buildrun.h"
 #include "datagram.h"
 #include "system_log.h"
 #include "wire/cfgd_command.h"
@@ -41,7 +40,7 @@ bool outcome_is_recorded(const CommandOutcome& outcome) {
 }
 
 bool serve_one_request(int fd, const GrammarTree& tree, std::span<const HandlerEntry> handlers,
-                       CfgdContext& context) {
+                       CfgdContext& context, const ChangeRecorder& recorder) {
   Datagram request;
   if (receive_datagram(fd, kCfgdRequestReadSize, request) < 0) return false;
   CommandOutcome outcome;
@@ -52,7 +51,7 @@ bool serve_one_request(int fd, const GrammarTree& tree, std::span<const HandlerE
                kCfgdCommandLimit);
   }
   send_reply(fd, request, encode_cfgd_answer(outcome.reply));
-  if (outcome_is_recorded(outcome) && !record_command(outcome.words, outcome.match->save_level)) {
+  if (outcome_is_recorded(outcome) && !recorder(outcome.words, outcome.match->save_level)) {
     log_printf(LOG_ERR, "cannot rewrite %s: the change is not recorded", kBuildrunFile);
   }
   return true;
