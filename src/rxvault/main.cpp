@@ -49,6 +49,8 @@ int main() {
   }
 
   RequestServer server(service);
+  service.push = std::make_unique<NonPollingDelivery>(
+      service.undelivered, [&server](std::string_view bytes) { return server.send_to_pushpost(bytes); });
   if (!server.bind_request_sockets()) {
     std::fprintf(stderr, "%s: %d: %s: cannot bind the request sockets\n", kSource, __LINE__,
                  __func__);

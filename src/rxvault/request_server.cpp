@@ -54,6 +54,7 @@ bool RequestServer::set_push_delivery(bool on) {
     if (!pushpost_) return false;
     service_.push_on = true;
     debug_log(kSource, "main", "Connected to Pushpost Socket.");
+    service_.push->resume();
   } else {
     service_.push_on = false;
     service_.push->reset();
@@ -61,6 +62,10 @@ bool RequestServer::set_push_delivery(bool on) {
     unlink(unit_path(endpoints::kPushAnswerSocket).c_str());
   }
   return true;
+}
+
+bool RequestServer::send_to_pushpost(std::string_view bytes) {
+  return pushpost_ && send_unix(pushpost_.get(), endpoints::kPushpostSocket, bytes);
 }
 
 void RequestServer::handle_inbox_sms() {

@@ -20,6 +20,10 @@ class RequestServer {
   // Switches push delivery; binding its socket may fail (false, stays off).
   bool set_push_delivery(bool on);
 
+  // One datagram to pushpost from the bound push delivery socket; false
+  // when delivery is off or it could not be sent.
+  bool send_to_pushpost(std::string_view bytes);
+
   // Serves until the wait fails; returns that failure's errno.
   int process_request();
 

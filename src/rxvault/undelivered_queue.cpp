@@ -69,4 +69,32 @@ bool UndeliveredQueue::insert(const InboxMessage& message) {
   return true;
 }
 
+bool UndeliveredQueue::select(int limit, std::vector<QueuedEntry>& rows) {
+  rows.clear();
+  auto take = [&rows](Statement& row) {
+    QueuedEntry entry;
+    entry.key = row.column_int(0);
+    entry.modem_index = row.column_text(1);
+    entry.number = row.column_text(2);
+    entry.date = row.column_text(3);
+    entry.time = row.column_text(4);
+    entry.text = row.column_text(5);
+    entry.enc_type = row.column_text(7);
+    rows.push_back(std::move(entry));
+    return true;
+  };
+  int rc = limit > 0 ? db_.run("select * from undelivered order by msg_key limit ?", {int64_t{limit}}, take)
+                     : db_.run("select * from undelivered order by msg_key", {}, take);
+  if (rc != SQLITE_OK) {
+    print_sql_error(kSource, __LINE__, "interval_deliver_unread", db_.error_message());
+    return false;
+  }
+  return true;
+}
+
+bool UndeliveredQueue::delete_range(KeyRange range) {
+  return db_.run("delete from undelivered where msg_key between ? and ?", {range.first, range.last}) ==
+         SQLITE_OK;
+}
+
 }  // namespace zept::rxvault

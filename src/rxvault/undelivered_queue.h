@@ -4,8 +4,12 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "inbox_record.h"
+#include "post_body.h"
 #include "sqlite_db.h"
+#include "wire/push_handover.h"
 
 namespace zept::rxvault {
 
@@ -33,6 +37,13 @@ class UndeliveredQueue {
   bool insert(const InboxMessage& message);
 
   int64_t count();
+
+  // The entries in queue order, at most `limit` of them when it is above 0.
+  // False when the query failed.
+  bool select(int limit, std::vector<QueuedEntry>& rows);
+
+  // Deletes the entries whose keys lie in the range. False when it failed.
+  bool delete_range(KeyRange range);
 
  private:
   Database db_;

@@ -28,7 +28,10 @@
 //   cfgd     -> txvault / rxvault          "clear <selector>" (outbox_request.h,
 //                                          inbox_page_request.h)
 //   cfgd     -> pushpost  UNIXSOCKETHTTP   "set-sms 1 <key> <value>^|^" (push_setting.h)
-//   rxvault <-> pushpost  UNIXSOCKETHTTP / TEMP_UNIXSOCKETHTTP
+//   msgcore  -> pushpost  UNIXSOCKETHTTP   "set-sms-timer  <n>^|^" (push_setting.h)
+//   rxvault  -> pushpost  UNIXSOCKETHTTP   "post-sms-modem 3 <body file>]|[" (push_notice.h)
+//   pushpost -> rxvault   TEMP_UNIXSOCKETHTTP  "req_sms_data <n>", "np_delivery_success",
+//                                          "np_delivery_failed" (push_notice.h)
 //
 // Files that cross a process boundary: job files (job_file.h), request files
 // of "send-sms" (request_file.h), outbox record and page files, the pid
@@ -38,7 +41,9 @@
 // transceiver (handed_jobs.h) against those the transceiver holds
 // (unfinished_jobs.h); received records kept until the inbox holds them
 // (inbox_spool.h); outbox records waiting for txvault (outbox_pending.h);
-// both spools listed through spool_files.h. Fixed-size records are described
+// both spools listed through spool_files.h; the push post body and the range
+// of queue keys it holds, in /var/run until pushpost answers (push_handover.h,
+// the body's shared texts push_body.h). Fixed-size records are described
 // as tables of fields (fixed_layout.h).
 #pragma once
 
