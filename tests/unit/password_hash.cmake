@@ -1,0 +1,2 @@
+# The stored form of the unit's passwords.
+zept_unit_test(password_hash_test password_hash_test.cpp)
