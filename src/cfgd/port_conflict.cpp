@@ -1,5 +1,9 @@
 #include "port_conflict.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <fstream>
 #include <optional>
@@ -69,6 +73,14 @@ PortCheck check_port_conflict(const CommandWords& words, const std::string& serv
   if (api == Holder::own) return PortCheck::unchanged;
   if (api == Holder::other) return PortCheck::in_use_api;
   return PortCheck::free;
+}
+
+bool touch_admin_access_error() {
+  int fd = ::open(unit_path(kAdminAccessErrorMark).c_str(),
+                  O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) return false;
+  bool touched = ::futimens(fd, nullptr) == 0;
+  return ::close(fd) == 0 && touched;
 }
 
 }  // namespace zept::cfgd

@@ -43,4 +43,8 @@ enum class PortCheck {
 PortCheck check_port_conflict(const CommandWords& words, const std::string& service_key,
                               const std::string& port, bool missing_file_is_error);
 
+// "touch /var/tmp/admin_access_err", without a shell and never through a
+// link planted at that name. False when it could not be made.
+bool touch_admin_access_error();
+
 }  // namespace zept::cfgd
