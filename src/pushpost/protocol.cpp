@@ -68,6 +68,9 @@ std::string tcp_frame(bool authentication, std::string_view body) {
   frame += "Data-Length: " + std::to_string(body.size() + 2) + "\r\n";
   frame += "\r\n";
   frame += body;
+  // The announced length counts a closing line break: it goes too, so a
+  // server that reads what was announced is not left waiting.
+  frame += "\r\n";
   return frame;
 }
 

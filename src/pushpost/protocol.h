@@ -31,7 +31,7 @@ Url parse_url(std::string_view url);
 std::string http_request(const Url& url, std::string_view encoded_body);
 
 // The TCP frame: "From:", "Authentication: ON|OFF", "Data-Length:" of the
-// body plus 2, an empty line, then the body unchanged.
+// body plus 2, an empty line, then the body unchanged and CR LF.
 std::string tcp_frame(bool authentication, std::string_view body);
 
 enum class HttpVerdict { success, not_http, failed };
