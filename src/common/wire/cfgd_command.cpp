@@ -10,6 +10,10 @@ std::optional<std::string> encode_cfgd_command(std::string_view command) {
   return with_nul(command);
 }
 
+std::string encode_cfgd_padded_command(std::string_view command) {
+  return nul_padded(command, kCfgdAnswerSize);
+}
+
 bool send_cfgd_command(int fd, std::string_view command) {
   auto datagram = encode_cfgd_command(command);
   return datagram && send_udp_loopback(fd, endpoints::kCfgdPort, *datagram);

@@ -24,6 +24,10 @@ inline constexpr size_t kCfgdRequestReadSize = kCfgdAnswerSize + 1;
 // longer than 1023 characters.
 std::optional<std::string> encode_cfgd_command(std::string_view command);
 
+// The command in a zeroed 1024-byte datagram, the form the web programs send
+// (cut to 1023 characters).
+std::string encode_cfgd_padded_command(std::string_view command);
+
 // Sends the command from the UDP socket `fd` to the service. False when it is
 // too long or the send failed.
 bool send_cfgd_command(int fd, std::string_view command);

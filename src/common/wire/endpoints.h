@@ -33,7 +33,8 @@
 //   pushpost -> rxvault   TEMP_UNIXSOCKETHTTP  "req_sms_data <n>", "np_delivery_success",
 //                                          "np_delivery_failed" (push_notice.h)
 //
-// Files that cross a process boundary: job files (job_file.h), request files
+// Files that cross a process boundary: the web session file (session_record.h),
+// job files (job_file.h), request files
 // of "send-sms" (request_file.h), outbox record and page files, the pid
 // records of /var/run/mlink_pid_file (mlink_pid_record.h), the interface
 // status records of /var/config/api_stat.st (api_status_record.h). The
