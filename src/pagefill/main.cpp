@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   }
   TagRunners runners;
   runners.configuration_query = [](std::string_view text, PageContext& p) {
-    if (auto reply = query_cfgd(text)) p.out += *reply;
+    if (auto reply = p.clients.cfgd(text)) p.out += *reply;
   };
   runners.generator = run_generator;
   expand_template(input, page, runners, model_text(), write_out);

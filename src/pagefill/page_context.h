@@ -2,12 +2,14 @@
 // current user, and the page text being written.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model_record.h"
+#include "unit_clients.h"
 
 namespace zept::pagefill {
 
@@ -22,6 +24,15 @@ TagTokens split_tag_tokens(std::string_view text);
 // Token `index`, "" when the tag has fewer.
 const std::string& token_at(const TagTokens& tokens, size_t index);
 
+// The daemons a page asks, as functions so that tests can answer for them.
+struct DaemonClients {
+  std::function<std::optional<std::string>(std::string_view text)> cfgd = query_cfgd;
+  std::function<std::optional<std::string>(std::string_view command)> gui = send_gui_request;
+  std::function<StoreReply(const std::string& reply_socket, const std::string& store_socket,
+                           std::string_view request)>
+      store = query_store;
+};
+
 class PageContext {
  public:
   PageContext(ModelRecord model, bool wifi_independent_subnet)
@@ -29,6 +40,7 @@ class PageContext {
 
   // The page text written so far (the run writes it to standard output).
   std::string out;
+  DaemonClients clients;
 
   ModelRecord model;
   bool wifi_independent_subnet = false;
