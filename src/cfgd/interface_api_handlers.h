@@ -1,4 +1,5 @@
-// cfgd handlers: The push client's server, the send interfaces' switches and ports, the load balancer.
+// cfgd handlers: the push client's server, the send interfaces' switches and
+// ports, the load balancer.
 #pragma once
 
 #include <string>
@@ -6,6 +7,9 @@
 #include "cfgd_context.h"
 
 namespace zept::cfgd {
+
+inline constexpr const char* kPushStateFile = "/var/config/http_server_conf";
+inline constexpr const char* kPushServerFile = "/var/config/http_server_conf_1";
 
 std::string http_recv_api_host(const CommandWords& words, CfgdContext& context);
 std::string http_recv_api_host_port(const CommandWords& words, CfgdContext& context);

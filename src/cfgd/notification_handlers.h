@@ -1,4 +1,4 @@
-// cfgd handlers: Notification e-mail, logging and timers.
+// cfgd handlers: notification e-mail, logging and timers.
 #pragma once
 
 #include <string>
@@ -6,6 +6,16 @@
 #include "cfgd_context.h"
 
 namespace zept::cfgd {
+
+inline constexpr const char* kFromAddressFile = "/var/config/admin_from_emailid";
+inline constexpr const char* kRecipientsFile = "/var/config/admin_emailid";
+inline constexpr const char* kMailServerFile = "/var/config/admin_email.conf";
+inline constexpr const char* kNotifyFile = "/var/config/email_notify";
+inline constexpr const char* kLogoFile = "/var/config/adminlogo";
+inline constexpr const char* kRemoteSyslogFile = "/var/config/rsyslog.conf";
+inline constexpr const char* kLogSourcesFile = "/var/config/syslogd.conf";
+inline constexpr const char* kGeneralConfFile = "/var/config/general_conf";
+inline constexpr const char* kImplicitSaveFile = "/var/config/implicit_save";
 
 std::string cli_implicit_save_handler(const CommandWords& words, CfgdContext& context);
 std::string cli_implicit_save(const CommandWords& words, CfgdContext& context);
