@@ -251,11 +251,13 @@ void PushClient::send_nonpolling_to_server(const std::string& path) {
     write_recv_interface_log("Non-Polling Post Failed to Send. Will try again later. \n\n\n", "",
                              RecvLogKind::live_and_fail);
   }
+  // The file goes before the answer: once answered, rxvault may write the
+  // next body under the same name.
+  if (allowed) unlink(unit_path(path).c_str());
   std::string answer = encode_push_answer(success ? PushAnswer::delivered : PushAnswer::failed);
   debug("sendmessagetorxvault",
         "Pushpost sending message to rxvault: " + std::string(answer.substr(0, answer.size() - 1)));
   to_rxvault_(answer);
-  if (allowed) unlink(unit_path(path).c_str());
   busy_ = false;
 }
 

@@ -127,6 +127,11 @@ int main(int argc, char** argv) {
       continue;
     }
     std::string request = read_request(client, tcp);
+    // A probe that only connects is no request.
+    if (request.empty()) {
+      close(client);
+      continue;
+    }
     {
       std::ofstream out(record, std::ios::app | std::ios::binary);
       out << "=== " << request.size() << "\n" << request << "\n";
