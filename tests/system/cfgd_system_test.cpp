@@ -197,6 +197,7 @@ TEST(CfgdService, ReplayingBuildrunRebuildsTheSettings) {
   auto expected = snapshot(first.root / "/var/config");
   auto rebuilt = snapshot(second.root / "/var/config");
   for (const auto& [name, content] : expected) {
+    if (name == "password") continue;  // each unit's factory password has its own salt
     EXPECT_EQ(rebuilt[name], content) << name;
   }
 }
@@ -266,10 +267,11 @@ TEST(CfgdService, PasswordsAreStoredOnlyAsHashes) {
   CfgdUnit unit;
   test::LogSink log(unit.root / "/dev/log");
   unit.start();
-  EXPECT_EQ(unit.ask("set admin password NULL Sekr1tAdmin"), "SUCCESS");
+  EXPECT_EQ(unit.ask("set admin password admin Sekr1tAdmin"), "SUCCESS");  // the factory password
   EXPECT_EQ(unit.ask("set user carol Sekr1tUser Sender"), "SUCCESS");
   EXPECT_EQ(unit.ask("set email smtp-auth enable mailer Sekr1tMail"), "SUCCESS");
   EXPECT_EQ(unit.ask("set admin password Wrong Other"), "ERROR:Invalid Old Password");
+  EXPECT_EQ(unit.ask("set admin password NULL Other"), "ERROR:Invalid Old Password");
   EXPECT_EQ(unit.ask("get email smtp-auth password"), "");
   unit.stop();
   for (const auto& [name, content] : snapshot(unit.root.path())) {
