@@ -42,7 +42,7 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-class Network : public ::testing::Test {
+class CfgdNetwork : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     make_unit_root();
@@ -95,9 +95,33 @@ class Network : public ::testing::Test {
   CfgdContext context;
 };
 
+TEST_F(CfgdNetwork, UnitModelHasOneWanAndNoBridgeUnlessItsTextSaysSo) {
+  struct Case {
+    const char* model_no;  // nullptr: no file
+    int wan_count;
+    bool wireless_bridge;
+  } cases[] = {
+      {nullptr, 1, false},
+      {"ZT-UNOX\n", 1, false},
+      {"ZTQUA-X\n", 1, false},
+      {"QA-WL1-CM-XX\n", 1, false},
+      {"NQ-W2-CM\n", 2, false},
+      {"NQ-W1-AM-WF\n", 1, true},
+      {"NQ-W2-CM-WF", 2, true},
+      {"NQ-W1-CM-MM\n", 1, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(host("/var/run/model-no"));
+    if (c.model_no) write_unit("/var/run/model-no", c.model_no);
+    UnitModel model = read_unit_model();
+    EXPECT_EQ(model.wan_count, c.wan_count) << (c.model_no ? c.model_no : "none");
+    EXPECT_EQ(model.wireless_bridge, c.wireless_bridge) << (c.model_no ? c.model_no : "none");
+  }
+}
+
 // ---- interface addresses -----------------------------------------------------
 
-TEST_F(Network, SettingLanWritesEveryFileAndBringsEth0Up) {
+TEST_F(CfgdNetwork, SettingLanWritesEveryFileAndBringsEth0Up) {
   EXPECT_EQ(call(interface_ipmask_handler, "set interface LAN 172.16.5.1 255.255.0.0 NULL"), "SUCCESS");
 
   EXPECT_EQ(read_unit("/var/config/interface"),
@@ -123,7 +147,7 @@ TEST_F(Network, SettingLanWritesEveryFileAndBringsEth0Up) {
   EXPECT_EQ(call(interface_ipmask_handler, "get interface WAN2 ipaddress"), "ERROR");
 }
 
-TEST_F(Network, ConflictingNetworksAreRefusedAndChangeNothing) {
+TEST_F(CfgdNetwork, ConflictingNetworksAreRefusedAndChangeNothing) {
   struct Case {
     const char* what;
     const char* networks;  // /var/run/networks; nullptr: the factory copy
@@ -168,13 +192,13 @@ TEST_F(Network, ConflictingNetworksAreRefusedAndChangeNothing) {
   }
 }
 
-TEST_F(Network, MissingRunningNetworksAreMadeFromTheConfiguredOnes) {
+TEST_F(CfgdNetwork, MissingRunningNetworksAreMadeFromTheConfiguredOnes) {
   ASSERT_FALSE(unit_exists("/var/run/networks"));
   EXPECT_EQ(call(interface_ipmask_handler, "set interface LAN 10.10.10.7 255.255.255.0 NULL"), kInUse);
   EXPECT_EQ(read_unit("/var/run/networks"), read_unit("/var/config/networks"));
 }
 
-TEST_F(Network, SessionsEndOnlyWhenTheLanNetworkChanges) {
+TEST_F(CfgdNetwork, SessionsEndOnlyWhenTheLanNetworkChanges) {
   struct Case {
     const char* command;
     bool sessions_kept;
@@ -200,7 +224,7 @@ TEST_F(Network, SessionsEndOnlyWhenTheLanNetworkChanges) {
   }
 }
 
-TEST_F(Network, DefaultGatewayIsReplacedAndNullRemovesIt) {
+TEST_F(CfgdNetwork, DefaultGatewayIsReplacedAndNullRemovesIt) {
   EXPECT_EQ(call(interface_ipmask_handler, "set interface LAN 192.168.1.1 255.255.255.0 192.168.1.254"),
             "SUCCESS");
   EXPECT_EQ(call(interface_ipmask_handler, "get interface default_gw LAN"), "192.168.1.254");
@@ -215,7 +239,7 @@ TEST_F(Network, DefaultGatewayIsReplacedAndNullRemovesIt) {
   for (const std::string& line : calls) EXPECT_EQ(line.find("route add"), std::string::npos) << line;
 }
 
-TEST_F(Network, StaticRoutesFollowTheInterface) {
+TEST_F(CfgdNetwork, StaticRoutesFollowTheInterface) {
   write_unit("/var/config/routes", "static LAN 192.168.1.254\nstatic LANInterface 192.168.1.253\n"
                                    "static WAN1 10.10.10.254\n");
   EXPECT_EQ(call(interface_ipmask_handler, "set interface LAN 172.16.0.1 255.255.0.0 NULL"), "SUCCESS");
@@ -237,7 +261,7 @@ TEST_F(Network, StaticRoutesFollowTheInterface) {
   EXPECT_EQ(tool_calls(), std::vector<std::string>{"/bin/route del -net 10.10.10.0 netmask 255.255.255.0"});
 }
 
-TEST_F(Network, BridgedLanTakesTheAddressOnBr0) {
+TEST_F(CfgdNetwork, BridgedLanTakesTheAddressOnBr0) {
   context.model.wireless_bridge = true;
   write_unit("/var/config/if-aliases", "br0:0:10.1.1.1:255.255.255.0\neth1:0:10.9.9.9:255.255.255.0\n");
   EXPECT_EQ(call(interface_ipmask_handler, "set interface LAN 192.168.1.2 255.255.255.0 NULL"), "SUCCESS");
@@ -269,7 +293,7 @@ TEST_F(Network, BridgedLanTakesTheAddressOnBr0) {
   EXPECT_EQ(tool_calls().front(), "/bin/ifconfig ra0 172.18.0.1 netmask 255.255.255.0 up");
 }
 
-TEST_F(Network, UnreadableWirelessAddressIsWrittenAsAllOnes) {
+TEST_F(CfgdNetwork, UnreadableWirelessAddressIsWrittenAsAllOnes) {
   std::filesystem::remove(host("/bin/ifconfig"));  // the link to the stand-in, not the stand-in
   write_unit("/bin/ifconfig", "#!/bin/sh\nexit 1\n");
   chmod(host("/bin/ifconfig").c_str(), 0755);
@@ -277,7 +301,7 @@ TEST_F(Network, UnreadableWirelessAddressIsWrittenAsAllOnes) {
   EXPECT_EQ(read_unit("/var/run/wifi-mac"), "wifi-mac=FF:FF:FF:FF:FF:FF\n");
 }
 
-TEST_F(Network, StaticWanKeepsItsPreviousAndCurrentState) {
+TEST_F(CfgdNetwork, StaticWanKeepsItsPreviousAndCurrentState) {
   EXPECT_EQ(call(interface_ipmask_handler, "set interface WAN1 10.20.0.2 255.255.0.0 10.20.0.1"), "SUCCESS");
   EXPECT_EQ(read_unit("/var/run/wan1status"),
             "PREV eth1 10.20.0.2 255.255.0.0 10.20.0.1\nCURR eth1 10.20.0.2 255.255.0.0 10.20.0.1\n");
@@ -300,7 +324,7 @@ TEST_F(Network, StaticWanKeepsItsPreviousAndCurrentState) {
 
 // ---- host name, name servers, WINS, aliases, default address ---------------------
 
-TEST_F(Network, HostNameRewritesTheLoopbackLine) {
+TEST_F(CfgdNetwork, HostNameRewritesTheLoopbackLine) {
   write_unit("/var/config/hosts", "127.0.0.1\told\tlocalhost loopback\nshort\n192.168.1.9\tprinter\tp\n");
   EXPECT_EQ(call(interface_localhost_handler, "set host hostname gw-7.example"), "SUCCESS");
   EXPECT_EQ(read_unit("/var/config/hosts"),
@@ -314,7 +338,7 @@ TEST_F(Network, HostNameRewritesTheLoopbackLine) {
   EXPECT_EQ(call(interface_localhost_handler, "get host hostname"), "unit2");
 }
 
-TEST_F(Network, LanNameServers) {
+TEST_F(CfgdNetwork, LanNameServers) {
   EXPECT_EQ(call(interface_nameserver_handler, "set dns nameserver LAN 8.8.8.8 NULL"), "SUCCESS");
   EXPECT_EQ(read_unit("/var/config/resolv.conf"), "nameserver 8.8.8.8\n");
   EXPECT_EQ(call(interface_nameserver_handler, "set dns nameserver LAN 1.1.1.1 9.9.9.9"), "SUCCESS");
@@ -327,7 +351,7 @@ TEST_F(Network, LanNameServers) {
   EXPECT_EQ(call(interface_nameserver_handler, "get dns nameserver LAN pri_dns"), "");
 }
 
-TEST_F(Network, Wan1NameServersRecordTheirOwnLine) {
+TEST_F(CfgdNetwork, Wan1NameServersRecordTheirOwnLine) {
   write_unit(kBuildrunFile, "");
   // The form's reply stays "ERROR" while the server is stored.
   EXPECT_EQ(send("set dns nameserver 8.8.4.4"), "ERROR");
@@ -344,7 +368,7 @@ TEST_F(Network, Wan1NameServersRecordTheirOwnLine) {
             "lanprimary=\nlansecondary=\nwan1primary=8.8.4.4\nwan1secondary=\n");
 }
 
-TEST_F(Network, AThirdWinsServerIsRefused) {
+TEST_F(CfgdNetwork, AThirdWinsServerIsRefused) {
   struct Step {
     const char* command;
     const char* reply;
@@ -364,7 +388,7 @@ TEST_F(Network, AThirdWinsServerIsRefused) {
   }
 }
 
-TEST_F(Network, AliasesAreNumberedPerDeviceInTheOrderAdded) {
+TEST_F(CfgdNetwork, AliasesAreNumberedPerDeviceInTheOrderAdded) {
   EXPECT_EQ(call(interface_alias_handler, "set interface alias eth0 10.1.0.1 255.255.0.0"), "SUCCESS");
   EXPECT_EQ(call(interface_alias_handler, "set interface alias eth1 10.2.0.1 255.255.0.0"), "SUCCESS");
   EXPECT_EQ(call(interface_alias_handler, "set interface alias eth0 10.3.0.1 255.255.0.0"), "SUCCESS");
@@ -395,7 +419,7 @@ TEST_F(Network, AliasesAreNumberedPerDeviceInTheOrderAdded) {
   EXPECT_EQ(tool_calls(), std::vector<std::string>{});
 }
 
-TEST_F(Network, FactoryDefaultAddress) {
+TEST_F(CfgdNetwork, FactoryDefaultAddress) {
   EXPECT_EQ(call(default_ip_handler, "set default_ip custom 10.0.0.5 255.0.0.0"), "SUCCESS");
   EXPECT_EQ(read_unit("/var/config/custom_def"), "default_ip=10.0.0.5\nmask=255.0.0.0\n");
   EXPECT_EQ(call(default_ip_handler, "get default_ip custom x y"), "SUCCESS");
@@ -407,7 +431,7 @@ TEST_F(Network, FactoryDefaultAddress) {
 
 // ---- refusals ---------------------------------------------------------------------
 
-TEST_F(Network, WrongCountsVerbsAndFormsAreRefused) {
+TEST_F(CfgdNetwork, WrongCountsVerbsAndFormsAreRefused) {
   struct Case {
     CommandHandler handler;
     const char* command;
@@ -464,7 +488,7 @@ TEST_F(Network, WrongCountsVerbsAndFormsAreRefused) {
   EXPECT_EQ(read_unit("/var/config/custom_def"), "default_ip=192.168.1.1\nmask=255.255.255.0\n");
 }
 
-TEST_F(Network, ShellWordsRunNothing) {
+TEST_F(CfgdNetwork, ShellWordsRunNothing) {
   std::string canary = host("/var/tmp/canary");
   const std::vector<std::string> bad_words = {
       "1.2.3.4;touch " + canary,   "1.2.3.4|touch " + canary, "`touch " + canary + "`",
@@ -518,7 +542,7 @@ TEST_F(Network, ShellWordsRunNothing) {
   EXPECT_EQ(config_after, config_before);
 }
 
-TEST_F(Network, HostileLinesInTheFilesReachNoTool) {
+TEST_F(CfgdNetwork, HostileLinesInTheFilesReachNoTool) {
   write_unit("/var/config/routes", "static LAN 1.2.3.4;reboot\nstatic LAN $(reboot)\n");
   write_unit("/var/config/if-aliases", "eth0:0:1.2.3.4;reboot:255.255.0.0\n");
   write_unit("/var/config/def_gateway", "LAN=1.1.1.1`reboot`\n");
@@ -529,7 +553,7 @@ TEST_F(Network, HostileLinesInTheFilesReachNoTool) {
 
 // ---- replay ---------------------------------------------------------------------
 
-TEST_F(Network, BuildrunReplaysTheSameNetworkSettings) {
+TEST_F(CfgdNetwork, BuildrunReplaysTheSameNetworkSettings) {
   const char* commands[] = {
       "set interface LAN 172.16.1.1 255.255.0.0 172.16.0.254",
       "set interface WAN1 10.50.0.2 255.255.255.0 NULL",
