@@ -3,6 +3,8 @@
 // format and the modem log text.
 #include "sms_modem_handlers.h"
 
+#include <signal.h>
+
 #include <fstream>
 #include <optional>
 
@@ -11,9 +13,9 @@
 #include "cli_common_api.h"
 #include "file_write.h"
 #include "handler_support.h"
-#include "shell.h"
 #include "system_log.h"
 #include "unit_path.h"
+#include "unit_processes.h"
 #include "whole_number.h"
 #include "wire/endpoints.h"
 
@@ -146,7 +148,8 @@ std::string reregister_timeout_handler(const CommandWords& words, CfgdContext&) 
   if (words[0] != "set" || words.size() != 3) return kError;
   // A value the file does not hold must not be recorded as the setting.
   if (!write_key(kReregisterFile, "reregister_timeout", words[2])) return kError;
-  run_quietly(shell_join({"/usr/bin/killall", "auto_reregister"}));
+  // As killall does, but only this unit's: a unit root shares its host.
+  for (pid_t pid : unit_processes_named("auto_reregister")) ::kill(pid, SIGTERM);
   if (leading_number_or_zero(words[2]) != 0) start_in_background(quoted_tool(kReregisterTool));
   return kSuccess;
 }

@@ -1,6 +1,7 @@
 // cfgd's SMS and modem settings commands, sent as the pages and msgcore
 // send them: the modems' settings files, the character-set modes, the
 // self-recorded lines of buildrun, the store requests and counters.
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -297,6 +298,30 @@ TEST_F(CfgdSms, ReregistrationTimer) {
   std::filesystem::permissions(host("/tmp"), std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
   EXPECT_EQ(read_unit(kBuildrun), "set reregister_timeout 15\n");
   EXPECT_EQ(starts(), 1);
+}
+
+// A running re-registration tool, of this unit or of another one.
+zept::test::Process running_tool(const zept::test::TempDir& dir, const std::string& unit_root) {
+  const std::string script = dir / "auto_reregister";
+  zept::test::write_file(script, "#!/bin/sh\nwhile :; do sleep 0.02; done\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  return zept::test::Process({script}, {{"ZEPT_ROOT", unit_root}});
+}
+
+TEST_F(CfgdSms, ReregistrationTimerStopsOnlyThisUnitsTool) {
+  zept::test::TempDir dir;
+  zept::test::Process ours = running_tool(dir, zept::test::process_root());
+  zept::test::Process other_units = running_tool(dir, "/var/tmp/another-unit");
+  // The name shows once the shell runs the script.
+  auto named = [](const zept::test::Process& process) {
+    std::ifstream comm("/proc/" + std::to_string(process.pid()) + "/comm");
+    std::string name;
+    return std::getline(comm, name) && name == "auto_reregister";
+  };
+  ASSERT_TRUE(zept::test::wait_until([&] { return named(ours) && named(other_units); }));
+  EXPECT_EQ(command("set reregister_timeout 0"), "SUCCESS");
+  EXPECT_EQ(ours.wait(5s), 128 + SIGTERM);
+  EXPECT_TRUE(other_units.running());
 }
 
 TEST_F(CfgdSms, ResetRunsTheResetTool) {
