@@ -2,6 +2,7 @@
 // line for a running load balancer, and the buildrun line of each entry.
 #include <signal.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -37,6 +38,15 @@ std::optional<std::string> read_whole(const char* unit_file) {
 
 bool is_slave_name(std::string_view word) {
   return word.size() == 6 && word.starts_with("slave") && word[5] >= '1' && word[5] <= '4';
+}
+
+// A word of an lb_conf line, whole in the load balancer's record.
+bool is_lb_text(std::string_view word) {
+  if (word.empty() || word.size() > kLbTextLimit) return false;
+  for (char c : word) {
+    if (!std::isgraph(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
 }
 
 void signal_load_balancer(int signal_number) {
@@ -85,7 +95,7 @@ std::string set_slave(const CommandWords& words) {
   const std::string& port = words[7];
   if (!is_slave_name(name) || !is_state_word(state) || !is_ipv4_address(ip) || !is_port_word(port))
     return kError;
-  if (username.size() > kLbTextLimit || words[5].size() > kLbTextLimit) return kError;
+  if (!is_lb_text(username) || !is_lb_text(words[5])) return kError;
   std::optional<std::string> text = read_whole(kLbConfFile);
   if (!text) return kFailed;
   std::string password = words[5];
