@@ -31,11 +31,11 @@ void strip_line_end(std::string& line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
 }
 
-void one_cell_table(std::string& out, const char* cell, const char* text) {
+void one_cell_table(std::string& out, bool heading, const char* text) {
   out += "<table class=\"lb_stats\">\n<tr>";
-  out += cell;
+  out += heading ? "<th class=\"heading\">" : "<td class=\"normal\">";
   out += text;
-  out += cell[1] == 'h' ? "</th>" : "</td>";
+  out += heading ? "</th>" : "</td>";
   out += "</tr>\n</table>\n";
 }
 
@@ -62,12 +62,12 @@ void slave_table(std::string& out) {
 void lb_ldjob_stats(const TagTokens&, PageContext& page) {
   std::ifstream config(unit_path(kLoadBalancerConfig));
   if (!config) {
-    one_cell_table(page.out, "<th class=\"heading\">", "Unable to Determine Master or Slave");
+    one_cell_table(page.out, true, "Unable to Determine Master or Slave");
     return;
   }
   std::string first_line;
   if (!std::getline(config, first_line)) {
-    one_cell_table(page.out, "<td class=\"normal\">", "Unable to Determine Master or Slave");
+    one_cell_table(page.out, false, "Unable to Determine Master or Slave");
     return;
   }
   strip_line_end(first_line);
