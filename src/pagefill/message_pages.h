@@ -1,4 +1,5 @@
-// Page generators: The inbox and outbox pages and the Send SMS, Inbox, Outbox and home page elements.
+// Page generators: the inbox and outbox pages (inbox_page.cpp,
+// outbox_page.cpp) and the Send SMS, Inbox, Outbox and home page elements.
 #pragma once
 
 #include "page_context.h"
