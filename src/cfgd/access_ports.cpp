@@ -1,5 +1,6 @@
 // Administration ports: telnet and dial-out services of the super-server,
 // the web server's port, the dial-out authorisation and the redirect target.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "handler_support.h"
 #include "port_conflict.h"
 #include "text_file_lines.h"
+#include "unit_processes.h"
 #include "whole_number.h"
 
 namespace zept::cfgd {
@@ -111,9 +113,10 @@ std::string apps_modifyportnumber(const CommandWords& words, CfgdContext&) {
   if (!rewrite_inetd_port(service, n, port)) return kError;
   if (cli_set_key_value(kAdminAccessPortsFile, own_key, port) != 1) return kError;
   if (dialout) {
-    run_quietly("killall -9 telauto");
+    // Only this unit's programs: a unit never signals another unit's.
+    for (pid_t pid : unit_processes_named("telauto")) kill(pid, SIGKILL);
     run_quietly(quoted_tool("/sbin/inetd_conf"));
-    run_quietly("killall -9 inetd");
+    for (pid_t pid : unit_processes_named("inetd")) kill(pid, SIGKILL);
     pause_seconds(2);
   }
   return kSuccess;

@@ -3,6 +3,11 @@
 // on 2001).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +15,8 @@
 #include "cfgd_access_root.h"
 #include "cli_common_api.h"
 #include "port_conflict.h"
+#include "process_unit_root.h"
+#include "test_support.h"
 
 namespace zept::cfgd::test {
 namespace {
@@ -95,13 +102,26 @@ TEST_F(Ports, DialoutPortRestartsTheSuperServer) {
   EXPECT_EQ(send("set telnet-dialout port 1 2001"), "SUCCESS");  // dial-out 1's own port
   EXPECT_EQ(tool_calls(), std::vector<std::string>{});
 
+  // This unit's dial-out server, which the change must end.
+  std::string telauto = zept::test::process_root() + "/bin/telauto";
+  std::filesystem::create_directories(zept::test::process_root() + "/bin");
+  std::filesystem::copy_file("/bin/sleep", telauto, std::filesystem::copy_options::overwrite_existing);
+  pid_t server = fork();
+  if (server == 0) {
+    execl(telauto.c_str(), "telauto", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(zept::test::wait_until([&] { return zept::test::read_file("/proc/" + std::to_string(server) + "/comm") == "telauto\n"; }));
+
   EXPECT_EQ(send("set telnet-dialout port 1 2005"), "SUCCESS");
+  int status = 0;
+  ASSERT_EQ(waitpid(server, &status, 0), server);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_EQ(lines_of(read_unit(kInetd))[2],
             "telnet-dialout,2005 stream tcp nowait root /bin/telauto telauto /dev/ttyS0");
   EXPECT_EQ(key_of(kPorts, "dialout-port0"), "2005");
   EXPECT_EQ(send("get telnet-dialout 0"), "2005");
-  EXPECT_EQ(tool_calls(), (std::vector<std::string>{"killall -9 telauto", "/sbin/inetd_conf ",
-                                                    "killall -9 inetd"}));
+  EXPECT_EQ(tool_calls(), (std::vector<std::string>{"/sbin/inetd_conf "}));
   EXPECT_EQ(read_unit(kBuildrunFile), "set telnet-dialout port 1 2005\n");
 
   // No second dial-out line: nothing stored, nothing restarted.
