@@ -8,6 +8,7 @@
 #include "send_status_views.h"
 #include "statistics_pages.h"
 #include "whole_number.h"
+#include "wire/endpoints.h"
 
 namespace zept::pagefill {
 namespace {
@@ -38,8 +39,6 @@ constexpr LogView kLogViews[] = {
     {"tcpsentlivelog", false, LogFile::fixed, "/var/log/send_tcp_api_live.log"},
 };
 
-constexpr int kMaxModems = 8;
-
 const LogView* find_log_view(std::string_view name) {
   for (const LogView& view : kLogViews) {
     if (view.prefix ? name.substr(0, view.name.size()) == view.name : name == view.name) return &view;
@@ -58,7 +57,7 @@ void logs(const TagTokens& tokens, PageContext& page) {
       return;
     case LogFile::per_modem: {
       std::optional<int> modem = parse_whole_number<int>(token_at(tokens, 3));
-      if (!modem || *modem < 1 || *modem > kMaxModems) return;
+      if (!modem || *modem < 1 || *modem > endpoints::kMaxModems) return;
       print_file_escaped(page.out, "/var/log/modem" + std::to_string(*modem - 1) + view->path);
       return;
     }

@@ -16,6 +16,7 @@
 #include "transceiver_state.h"
 #include "unit_path.h"
 #include "whole_number.h"
+#include "wire/endpoints.h"
 
 namespace zept::pagefill {
 namespace {
@@ -33,8 +34,6 @@ constexpr const char* kLegacyOutboxFile = "/var/Outbox/smsoutbox_new.dat";
 // Unit seconds the transceiver gets to rewrite its files once signalled.
 constexpr double kStatisticsRefreshWait = 1;
 constexpr double kSignalReportWait = 2;
-
-constexpr int kMaxModems = 8;
 
 std::optional<std::string> read_whole(const char* unit_file) {
   std::ifstream file(unit_path(unit_file), std::ios::binary);
@@ -87,7 +86,7 @@ int count_legacy_records(const char* unit_file, bool with_id) {
 // "1" to "8"; none for anything else.
 std::optional<int> modem_number(const std::string& argument) {
   std::optional<int> modem = parse_whole_number<int>(argument);
-  if (!modem || *modem < 1 || *modem > kMaxModems) return std::nullopt;
+  if (!modem || *modem < 1 || *modem > endpoints::kMaxModems) return std::nullopt;
   return modem;
 }
 
