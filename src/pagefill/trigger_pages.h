@@ -1,4 +1,6 @@
-// Page generators: The broadcast and action trigger, preconfigured message and authorised sender pages.
+// Page generators: the broadcast and action trigger, preconfigured message
+// and authorised sender pages (broadcast_trigger_pages.cpp, preconf_pages.cpp,
+// action_trigger_pages.cpp, authorised_sender_pages.cpp).
 #pragma once
 
 #include "page_context.h"
