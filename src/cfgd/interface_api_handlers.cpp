@@ -21,7 +21,6 @@ constexpr size_t kPushTextLimit = 99;
 // What pushpost takes for an empty default page.
 constexpr std::string_view kEmptyPageWord = "]NULL[";
 
-
 bool is_flag(std::string_view word) { return is_one_of(word, {"0", "1"}); }
 bool is_count(std::string_view word) { return is_decimal_in_range(word, 0, 99999); }
 bool is_push_text(std::string_view word) {

@@ -10,15 +10,13 @@
 #include "cli_common_api.h"
 #include "file_write.h"
 #include "handler_support.h"
-#include "setting_words.h"
 #include "notification_handlers.h"
+#include "setting_words.h"
 #include "unit_path.h"
 #include "unit_processes.h"
 
 namespace zept::cfgd {
 namespace {
-
-
 
 // "get remote-syslog status|hostip", answered by both remote-syslog handlers.
 std::string remote_syslog_query(const CommandWords& words) {

@@ -24,10 +24,6 @@ constexpr const char* kTooManyRecipients = "ERROR: More than 3 email addresses i
 // The event whose mail the log daemon sends: it reads the setting at start.
 constexpr const char* kLogFullEvent = "Log_File_Full";
 
-
-
-
-
 // The non-empty lines of a file; none when it cannot be read.
 std::optional<std::vector<std::string>> address_lines(const char* unit_file) {
   std::ifstream file(unit_path(unit_file), std::ios::binary);

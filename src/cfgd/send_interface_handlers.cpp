@@ -4,9 +4,9 @@
 
 #include "cli_common_api.h"
 #include "handler_support.h"
-#include "setting_words.h"
 #include "interface_api_handlers.h"
 #include "port_conflict.h"
+#include "setting_words.h"
 #include "system_log.h"
 
 namespace zept::cfgd {
