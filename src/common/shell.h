@@ -5,6 +5,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +29,11 @@ int run_shell(const std::string& command);
 // Runs a program with arguments, no shell involved, and waits for it. Same
 // results as run_shell().
 int run_program(const std::vector<std::string>& argv);
+
+// Runs a program with arguments, no shell involved, its standard error
+// thrown away, and returns what it wrote to standard output (the first
+// `limit` bytes; the rest is read and dropped so the program never blocks).
+// None when it could not run or did not exit with status 0.
+std::optional<std::string> program_output(const std::vector<std::string>& argv, size_t limit = 65536);
 
 }  // namespace zept

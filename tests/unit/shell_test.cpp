@@ -36,3 +36,16 @@ TEST(Shell, CommandsRunInTheCLocale) {
   ASSERT_EQ(run_shell("echo \"$LC_ALL\" > " + shell_quote(out)), 0);
   EXPECT_EQ(test::read_file(out), "C\n");
 }
+
+TEST(Shell, ProgramOutputIsCapturedWithoutAShell) {
+  // The words reach the program as they are: nothing is expanded.
+  EXPECT_EQ(program_output({"/bin/echo", "$(id)", "a;b"}), "$(id) a;b\n");
+  // Standard error is dropped; a failing or missing program gives nothing.
+  EXPECT_EQ(program_output({"/bin/sh", "-c", "echo out; echo err >&2"}), "out\n");
+  EXPECT_EQ(program_output({"/bin/sh", "-c", "echo partial; exit 1"}), std::nullopt);
+  EXPECT_EQ(program_output({"/no/such/program"}), std::nullopt);
+  EXPECT_EQ(program_output({}), std::nullopt);
+  // Output beyond the limit is read and dropped, so a talkative program ends.
+  std::optional<std::string> head = program_output({"/bin/sh", "-c", "yes | head -c 200000"}, 10);
+  EXPECT_EQ(head, "y\ny\ny\ny\ny\n");
+}
