@@ -262,6 +262,16 @@ TEST_F(MessagePages, OutboxRows) {
   }
 }
 
+TEST_F(MessagePages, OutboxClearCallHoldsTheUserNameSafely) {
+  login("o'ne\"il</script>");
+  write_unit("/var/tmp/outbox_pageD", outbox_rows({{"1", "x", "+44", "hi", "2026/03/04:10:20:30", "Local", "0"}}));
+  PageContext p = page(answer(1, "/var/tmp/outbox_pageD"));
+  std::string html = run(get_sms_outbox, p, {"webscript", "get_sms_outbox", "1"});
+  EXPECT_NE(html.find("onclick=\"cleanOutbox(&#039;o\\x27ne\\x22il\\x3c/script\\x3e&#039;)\""), std::string::npos)
+      << html;
+  EXPECT_EQ(html.find("</script>"), std::string::npos);
+}
+
 TEST_F(MessagePages, OutboxDateFollowsTheDateFormat) {
   struct Case {
     const char* format;  // nullptr: no setting file

@@ -352,8 +352,7 @@ std::string action_table() {
 }
 
 TEST_F(TriggerPages, ActionTriggerList) {
-  write_unit("/var/config/trigger_ctrl", action_table() + std::to_string(std::string("^|^MAX_ELEMENTS=5").size() - 3 + 3) +
-                                             "^|^MAX_ELEMENTS=5");
+  write_unit("/var/config/trigger_ctrl", action_table() + "16^|^MAX_ELEMENTS=5");
   write_unit("/var/config/api.conf", "extendedAscii-status=enable\n");
   std::string html = run(action_triggers_list, {"webscript", "action_triggers_list"});
   EXPECT_EQ(commands, std::vector<std::string>{"get-sms trigger ctrl_data^|^"});
