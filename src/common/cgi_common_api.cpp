@@ -1,13 +1,28 @@
 #include "cgi_common_api.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "datagram.h"
+#include "fields.h"
+#include "file_write.h"
+#include "password_hash.h"
 #include "system_log.h"
 #include "wire/cfgd_command.h"
 #include "wire/endpoints.h"
 #include "wire/gui_frame.h"
+#include "wire/login_notice.h"
 #include "wire/session_record.h"
+#include "unique_fd.h"
+#include "unit_path.h"
 
 namespace zept {
 
@@ -16,6 +31,14 @@ int check_userid(int id) {
     if (record.id == id) return 1;
   }
   return -1;
+}
+
+bool session_of_client(int id, std::string_view ip) {
+  if (ip.empty()) return false;
+  for (const SessionRecord& record : read_session_file()) {
+    if (record.id == id) return record.ip == ip;
+  }
+  return false;
 }
 
 bool get_username_for_userid(int id, std::string& out) {
@@ -82,6 +105,149 @@ std::string cli_set_parameter(std::string_view command, int id, bool no_wait) {
   if (no_wait) return "SUCCESS";
   auto reply = receive_cfgd_answer(fd.get(), kCommandReplyWait);
   return reply ? *reply : kTimeout;
+}
+
+namespace {
+
+// The session file holds the ids that open every page: for the web programs
+// only.
+constexpr mode_t kSessionFileMode = 0600;
+
+// Serialises the rewrites of one session file between concurrent logins, so
+// no login loses another's record. Without the lock file the rewrite still
+// goes ahead.
+class SessionFileLock {
+ public:
+  explicit SessionFileLock(std::string_view path)
+      : fd_(::open(unit_path(std::string(path) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                   kSessionFileMode)) {
+    if (fd_) ::flock(fd_.get(), LOCK_EX);
+  }
+
+ private:
+  UniqueFd fd_;
+};
+
+std::optional<std::string> read_whole(std::string_view path) {
+  std::ifstream file(unit_path(path), std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+void log_web_event(std::string_view text, std::string_view caller_ident, int caller_facility) {
+  log_open("boa", LOG_LOCAL0);
+  log_text(LOG_LOCAL0 | LOG_INFO, text);
+  log_open(caller_ident, caller_facility);
+}
+
+std::vector<std::string_view> cgi_custom_strtok(std::string_view text, std::string_view delimiter) {
+  return split_ended_fields(text, delimiter);
+}
+
+int authenticate_user(std::string_view user, std::string_view password) {
+  std::ifstream file(unit_path(kAdminPasswordFile));
+  std::string line;
+  if (!file || !std::getline(file, line) || line.size() > 1023) return 0;
+  // "admin:<stored>:" - the closing ':' ends the stored form.
+  if (line.empty() || line.back() != ':') return 0;
+  line.pop_back();
+  size_t colon = line.find(':');
+  if (colon == std::string::npos) return 0;
+  std::string_view name = std::string_view(line).substr(0, colon);
+  std::string_view stored = std::string_view(line).substr(colon + 1);
+  return name == user && verify_password(password, stored) ? 1 : 0;
+}
+
+int configured_user_level(std::string_view user, std::string_view password) {
+  std::ifstream file(unit_path(kWebUsersFile));
+  std::string line;
+  while (file && std::getline(file, line) && !line.empty()) {
+    std::vector<std::string_view> fields = cgi_custom_strtok(line, kFieldDelimiter);
+    if (fields.size() < 2 || fields[0] != user || !verify_password(password, fields[1])) continue;
+    if (fields.size() < 3) continue;
+    return fields[2].substr(0, 9) == "Sender" ? 1 : 2;
+  }
+  return 0;
+}
+
+int update_session_file_user(std::string_view path, std::string_view ip, std::string_view user, int16_t auth,
+                             int32_t id, SessionRecord* replaced) {
+  SessionFileLock lock(path);
+  const SessionRecord login{std::string(ip), std::string(user), id, auth};
+  // Names compare as the record keeps them.
+  const std::string stored_user = decode_session_record(encode_session_record(login))->user;
+  std::optional<std::string> bytes = read_whole(path);
+  if (!bytes && ::access(unit_path(path).c_str(), F_OK) == 0) return kSessionWriteFailed;
+  // A cut record at the end (a write that died) is dropped, so that every
+  // record stays on its 108-byte boundary.
+  std::vector<SessionRecord> records = bytes ? decode_session_file(*bytes) : std::vector<SessionRecord>{};
+
+  int result = kSessionAdded;
+  bool write = true;
+  auto own = std::find_if(records.begin(), records.end(),
+                          [&](const SessionRecord& record) { return record.user == stored_user; });
+  if (own != records.end()) {
+    if (replaced) *replaced = *own;
+    *own = login;
+    result = kSessionReplaced;
+  } else if (records.size() >= kMaxSessions) {
+    result = kSessionTableFull;
+    write = user == "admin";
+    if (write) {
+      if (replaced) *replaced = records.front();
+      records.front() = login;
+    }
+  } else {
+    records.push_back(login);
+  }
+
+  if (write) {
+    std::string out;
+    for (const SessionRecord& record : records) out += encode_session_record(record);
+    if (!replace_file_whole(path, out, kSessionFileMode)) {
+      log_printf(LOG_ERR, "cgi_common_api: session file %s not written", std::string(path).c_str());
+      return kSessionWriteFailed;
+    }
+  }
+  if (result != kSessionTableFull) {
+    log_web_event("system: Web: [" + printable_for_log(user, 49) + "] : Logged in");
+  }
+  return result;
+}
+
+bool update_fifo_file(int32_t id) {
+  std::string host = unit_path(endpoints::kLoginFifo);
+  struct stat status{};
+  if (::lstat(host.c_str(), &status) != 0) ::mkfifo(host.c_str(), 0700);
+  // Without a reader the open fails at once instead of waiting for one.
+  UniqueFd fd(::open(host.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+  if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISFIFO(status.st_mode)) return false;
+  std::string record = encode_login_notice(id);
+  return ::write(fd.get(), record.data(), record.size()) == static_cast<ssize_t>(record.size());
+}
+
+int replace_url_in_index_html(std::string_view page) {
+  std::optional<std::string> index = read_whole(kStartPage);
+  if (!index) return -1;
+  std::string out;
+  size_t at = 0;
+  while (at < index->size()) {
+    size_t end = index->find('\n', at);
+    bool ended = end != std::string::npos;
+    std::string_view line = std::string_view(*index).substr(at, ended ? end - at : std::string::npos);
+    at = ended ? end + 1 : index->size();
+    size_t url = line.find("url=");
+    if (url != std::string_view::npos &&
+        (page != "home.html" || line.find("login.html") != std::string_view::npos)) {
+      out.append(line.substr(0, url + 4)).append("\"").append(page).append("\"\n");
+    } else {
+      out.append(line);
+      if (ended) out += '\n';
+    }
+  }
+  return replace_file_whole(kStartPage, out) ? 0 : -1;
 }
 
 }  // namespace zept
