@@ -1,6 +1,8 @@
 #include "shell.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "test_support.h"
 
@@ -48,4 +50,10 @@ TEST(Shell, ProgramOutputIsCapturedWithoutAShell) {
   // Output beyond the limit is read and dropped, so a talkative program ends.
   std::optional<std::string> head = program_output({"/bin/sh", "-c", "yes | head -c 200000"}, 10);
   EXPECT_EQ(head, "y\ny\ny\ny\ny\n");
+  // A descriptor left open without close-on-exec stays with the caller.
+  int leaked = open("/dev/null", O_RDONLY);
+  ASSERT_GE(leaked, 0);
+  std::string fd_path = "/proc/self/fd/" + std::to_string(leaked);
+  EXPECT_EQ(program_output({"/bin/sh", "-c", "test -e " + fd_path + " && echo open || echo closed"}), "closed\n");
+  close(leaked);
 }
