@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -13,14 +14,19 @@ using namespace zept::pagefill;
 
 namespace {
 std::string root;
-}
+
+void remove_root() { std::filesystem::remove_all(root); }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/pagefill-fuzz-XXXXXX";
-  root = mkdtemp(pattern);
+  // In memory when the host has it: every run rewrites the file.
+  std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/pagefill-fuzz-XXXXXX"
+                                                                   : "/tmp/pagefill-fuzz-XXXXXX";
+  root = mkdtemp(pattern.data());
   setenv("ZEPT_ROOT", root.c_str(), 1);
-  std::string run = root + "/var/run";
-  std::system(("mkdir -p " + run).c_str());
+  std::filesystem::create_directories(root + "/var/run");
+  std::atexit(remove_root);
   return 0;
 }
 
