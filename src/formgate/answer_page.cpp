@@ -40,7 +40,7 @@ std::string script_string(std::string_view text, bool line_breaks) {
       out += static_cast<char>(c);
     } else if (c == '\n') {
       out += "\\n";
-    } else if (c < 0x20 || c == 0x7f || c == '<' || c == '>' || c == '&') {
+    } else if (c < 0x20 || c == 0x7f || c == '<' || c == '>') {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
       out += escaped;

@@ -20,7 +20,7 @@ inline constexpr size_t kMaxMessage = 1023;
 void add_reply_to_message(std::string& message, std::string_view reply);
 
 // `text` as the inside of a single-quoted script string: quotes,
-// backslashes, markup characters and control characters escaped, so no
+// backslashes, angle brackets and control characters escaped, so no
 // outside text can end the string or the script. With `line_breaks` the
 // message's backslash-n joiner stays a line break.
 std::string script_string(std::string_view text, bool line_breaks = false);
