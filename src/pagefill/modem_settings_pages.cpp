@@ -63,7 +63,7 @@ void get_cellModem(const TagTokens& tokens, PageContext& page) {
   print_heading_row(out, "Network Setup >> Cellular Modem");
 
   print_heading_row(out, "Status");
-  print_label_row(out, "Status", check_box("mstat", key_value(file, "status").rfind("enable", 0) == 0));
+  print_label_row(out, "Enable Modem", check_box("mstat", key_value(file, "status").rfind("enable", 0) == 0));
   print_button_row(out, "setModemStatus(" + n + ")");
 
   print_heading_row(out, "Modem Initialization String");
