@@ -21,39 +21,6 @@ namespace {
 
 constexpr const char* kApiSettingsFile = "/var/config/api.conf";
 
-constexpr const char* kProgressTexts[] = {
-    "Done",
-    "Done with error",
-    "In Progress",
-    "Request Received",
-    "Error",
-    "Message ID Not Found",
-    "Distributed to Slave",
-    "Distribution resulted in error",
-    "Distributed to Slaves",
-    "Request Canceled",
-};
-
-constexpr const char* kRefusalTexts[] = {
-    "Authentication Failed",
-    "Parse Error",
-    "Invalid Category",
-    "SMS message size is greater than 160 chars",
-    "Recipient Overflow",
-    "Invalid Recipient",
-    "No Recipient",
-    "System Busy",
-    "Receive Timeout",
-    "Invalid Action Trigger",
-    "Broadcast Error",
-    "System Error",
-    "Invalid modem index",
-    "Invalid device model number",
-    "Invalid encoding type",
-};
-constexpr int kFirstRefusalCode = 601;
-constexpr int kLastRefusalCode = kFirstRefusalCode + static_cast<int>(std::size(kRefusalTexts)) - 1;
-
 constexpr int kSingleSlaveCode = 6;
 constexpr int kSeveralSlavesCode = 8;
 
@@ -154,13 +121,9 @@ uint64_t history_start(std::ifstream& status) {
 
 }  // namespace
 
-std::string send_status_text(int code) {
-  if (code >= 0 && code < static_cast<int>(std::size(kProgressTexts))) return kProgressTexts[code];
-  if (code >= kFirstRefusalCode && code <= kLastRefusalCode) return kRefusalTexts[code - kFirstRefusalCode];
-  return "Unknown Status (" + std::to_string(code) + ")";
-}
+std::string send_status_text(int code) { return api_status_text(code); }
 
-bool is_send_failure(int code) { return code == 4 || (code >= kFirstRefusalCode && code <= kLastRefusalCode); }
+bool is_send_failure(int code) { return is_api_status_failure(code); }
 
 std::string status_time_text(const ApiStatusRecord& record) {
   static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <iterator>
+
 #include "whole_number.h"
 #include "wire/fixed_layout.h"
 
@@ -48,6 +50,40 @@ std::optional<Record> decode_record(std::string_view bytes, size_t size, const F
   if (!decode_fixed(bytes, size, fields, record)) return std::nullopt;
   return record;
 }
+
+constexpr const char* kProgressTexts[] = {
+    "Done",
+    "Done with error",
+    "In Progress",
+    "Request Received",
+    "Error",
+    "Message ID Not Found",
+    "Distributed to Slave",
+    "Distribution resulted in error",
+    "Distributed to Slaves",
+    "Request Canceled",
+};
+
+constexpr const char* kRefusalTexts[] = {
+    "Authentication Failed",
+    "Parse Error",
+    "Invalid Category",
+    "SMS message size is greater than 160 chars",
+    "Recipient Overflow",
+    "Invalid Recipient",
+    "No Recipient",
+    "System Busy",
+    "Receive Timeout",
+    "Invalid Action Trigger",
+    "Broadcast Error",
+    "System Error",
+    "Invalid modem index",
+    "Invalid device model number",
+    "Invalid encoding type",
+};
+constexpr int kFirstRefusalCode = 601;
+constexpr int kLastRefusalCode = kFirstRefusalCode + static_cast<int>(std::size(kRefusalTexts)) - 1;
+constexpr int kErrorCode = 4;
 
 }  // namespace
 
@@ -113,6 +149,16 @@ uint32_t ipv4_address_number(const std::string& dotted) {
   in_addr address{};
   if (inet_pton(AF_INET, dotted.c_str(), &address) != 1) return 0;
   return ntohl(address.s_addr);
+}
+
+std::string api_status_text(int code) {
+  if (code >= 0 && code < static_cast<int>(std::size(kProgressTexts))) return kProgressTexts[code];
+  if (code >= kFirstRefusalCode && code <= kLastRefusalCode) return kRefusalTexts[code - kFirstRefusalCode];
+  return "Unknown Status (" + std::to_string(code) + ")";
+}
+
+bool is_api_status_failure(int code) {
+  return code == kErrorCode || (code >= kFirstRefusalCode && code <= kLastRefusalCode);
 }
 
 }  // namespace zept

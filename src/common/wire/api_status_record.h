@@ -105,4 +105,10 @@ std::vector<SlaveIdList> decode_slave_id_info(std::string_view text);
 // An IPv4 address as the files hold it; 0 for a text that is no address.
 uint32_t ipv4_address_number(const std::string& dotted);
 
+// The text of a status code as users read it ("Request Received",
+// "Authentication Failed"); "Unknown Status (<code>)" for other codes.
+std::string api_status_text(int code);
+// Codes 4 and 601 to 615 report a failure; the others progress or success.
+bool is_api_status_failure(int code);
+
 }  // namespace zept

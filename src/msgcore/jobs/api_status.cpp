@@ -12,7 +12,9 @@
 #include <iterator>
 #include <vector>
 
+#include "api_status_file.h"
 #include "cli_common_api.h"
+#include "fd_io.h"
 #include "system_log.h"
 #include "unique_fd.h"
 #include "unit_path.h"
@@ -21,32 +23,6 @@
 
 namespace zept::msgcore {
 namespace {
-
-bool write_at(int fd, std::string_view bytes, off_t offset) {
-  while (!bytes.empty()) {
-    ssize_t done = pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(done));
-    offset += done;
-  }
-  return true;
-}
-
-// `size` bytes at `offset`; none when the file ends before them.
-std::optional<std::string> read_at(int fd, size_t size, off_t offset) {
-  std::string bytes(size, '\0');
-  size_t got = 0;
-  while (got < size) {
-    ssize_t done = pread(fd, bytes.data() + got, size - got, offset + static_cast<off_t>(got));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return std::nullopt;
-    got += static_cast<size_t>(done);
-  }
-  return bytes;
-}
 
 // The entries of the load balancer's slave id list for message `message_id`.
 std::vector<ApiSlaveIdEntry> read_slave_info(uint32_t message_id) {
@@ -74,11 +50,11 @@ void append_slave_ids(uint32_t message_id, ApiStatusRecord& record) {
   if (fstat(fd.get(), &info) != 0) return;
   ApiSlaveIdHeader header;
   if (static_cast<size_t>(info.st_size) < kApiSlaveIdHeaderSize) {
-    if (!write_at(fd.get(), encode_api_slave_id_header(header), 0) ||
+    if (!write_all_at(fd.get(), encode_api_slave_id_header(header), 0) ||
         ftruncate(fd.get(), kApiSlaveIdHeaderSize) != 0)
       return;
   } else {
-    std::optional<std::string> bytes = read_at(fd.get(), kApiSlaveIdHeaderSize, 0);
+    std::optional<std::string> bytes = read_exact_at(fd.get(), kApiSlaveIdHeaderSize, 0);
     std::optional<ApiSlaveIdHeader> read = bytes ? decode_api_slave_id_header(*bytes) : std::nullopt;
     if (!read) return;
     header = *read;
@@ -88,28 +64,12 @@ void append_slave_ids(uint32_t message_id, ApiStatusRecord& record) {
   std::string appended;
   for (const ApiSlaveIdEntry& entry : entries) appended += encode_api_slave_id_entry(entry);
   off_t end = lseek(fd.get(), 0, SEEK_END);
-  if (end < 0 || !write_at(fd.get(), appended, end)) return;
+  if (end < 0 || !write_all_at(fd.get(), appended, end)) return;
   const uint32_t first = header.total;
   header.total += static_cast<uint32_t>(entries.size());
-  if (!write_at(fd.get(), encode_api_slave_id_header(header), 0)) return;
+  if (!write_all_at(fd.get(), encode_api_slave_id_header(header), 0)) return;
   record.first_slave_entry = first;
   record.slave_entry_count = static_cast<int32_t>(entries.size());
-}
-
-void fill_local_time(ApiStatusRecord& record) {
-  time_t now = time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  record.seconds = local.tm_sec;
-  record.minutes = local.tm_min;
-  record.hours = local.tm_hour;
-  record.day_of_month = local.tm_mday;
-  record.month = local.tm_mon;
-  record.years_since_1900 = local.tm_year;
-  record.day_of_week = local.tm_wday;
-  record.day_of_year = local.tm_yday;
-  record.daylight_saving = local.tm_isdst;
-  record.utc_offset = static_cast<int32_t>(local.tm_gmtoff);
 }
 
 class StatusFileRecorder : public StatusRecorder {
@@ -122,17 +82,15 @@ class StatusFileRecorder : public StatusRecorder {
 }  // namespace
 
 int set_status(uint32_t message_id, int code, const SlaveOutcome* outcome) {
-  const std::string path = unit_path(kApiStatusFile);
-  UniqueFd fd(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd.valid()) return 0;
-  std::optional<std::string> first_bytes = read_at(fd.get(), kApiStatusRecordSize, kApiStatusHeaderSize);
-  std::optional<ApiStatusRecord> first = first_bytes ? decode_api_status_record(*first_bytes) : std::nullopt;
-  if (!first || message_id < first->message_id) return 0;
+  std::optional<ApiStatusFile> file = ApiStatusFile::open(false);
+  if (!file) return 0;
+  std::optional<uint32_t> first = file->first_id();
+  if (!first || message_id < *first) return 0;
 
   ApiStatusRecord record;
   record.message_id = message_id;
   record.code = code;
-  fill_local_time(record);
+  stamp_local_time(record);
   const bool ids_in_file = outcome && outcome->slave_ids_in_file;
   if (code == kStatusToSlave && outcome) {
     record.slave_number = outcome->slave_number;
@@ -144,8 +102,7 @@ int set_status(uint32_t message_id, int code, const SlaveOutcome* outcome) {
   if ((code == kStatusToSlave && ids_in_file) || code == kStatusToSlaves)
     append_slave_ids(message_id, record);
 
-  const off_t offset = static_cast<off_t>(api_status_record_offset(first->message_id, message_id));
-  if (!write_at(fd.get(), encode_api_status_record(record), offset)) {
+  if (!file->write(record)) {
     log_printf(LOG_WARNING, "cannot write the status of message %u: %s", message_id,
                std::strerror(errno));
     return 0;
