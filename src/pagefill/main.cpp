@@ -3,6 +3,8 @@
 // output. A "/sendmsg" path forwards an HTTP send request instead.
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,10 +69,16 @@ int main(int argc, char** argv) {
     std::ofstream(unit_path("/var/run/pagefill_test"), std::ios::app) << parameters.text << "\n";
   }
 
-  std::ifstream input(unit_path(template_path), std::ios::binary);
-  if (!input) {
-    std::printf("Unable to open : %s", template_path.c_str());
-    return 0;
+  // Read whole and closed before any generator starts a program: the stream
+  // is not opened close-on-exec.
+  std::istringstream input;
+  {
+    std::ifstream file(unit_path(template_path), std::ios::binary);
+    if (!file) {
+      std::printf("Unable to open : %s", template_path.c_str());
+      return 0;
+    }
+    input.str(std::string(std::istreambuf_iterator<char>(file), {}));
   }
   TagRunners runners;
   runners.configuration_query = [](std::string_view text, PageContext& p) {
