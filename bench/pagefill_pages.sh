@@ -18,7 +18,8 @@ if [ "${1:-}" != "--inside" ]; then
 fi
 build=$2
 runs=$3
-root=$(mktemp -d)
+# In memory when the host has it, as the unit keeps /var/run.
+if [ -d /dev/shm ]; then root=$(mktemp -d -p /dev/shm); else root=$(mktemp -d); fi
 [ -n "${ZEPT_BENCH_KEEP:-}" ] || trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$root"' EXIT
 echo "bench: unit root $root" >&2
 ZEPT_BIN_DIR="$build/bin" "$repo/scripts/mkroot" "$root" >/dev/null
