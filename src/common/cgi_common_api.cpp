@@ -172,37 +172,43 @@ int configured_user_level(std::string_view user, std::string_view password) {
   return 0;
 }
 
+SessionChange apply_login(std::vector<SessionRecord>& records, const SessionRecord& login) {
+  // Names compare as the record keeps them.
+  const std::string stored_user = decode_session_record(encode_session_record(login))->user;
+  SessionChange change;
+  auto own = std::find_if(records.begin(), records.end(),
+                          [&](const SessionRecord& record) { return record.user == stored_user; });
+  if (own != records.end()) {
+    change.replaced = *own;
+    *own = login;
+    change.result = kSessionReplaced;
+  } else if (records.size() >= kMaxSessions) {
+    change.result = kSessionTableFull;
+    change.written = stored_user == "admin";
+    if (change.written) {
+      change.replaced = records.front();
+      records.front() = login;
+    }
+  } else {
+    records.push_back(login);
+  }
+  return change;
+}
+
 int update_session_file_user(std::string_view path, std::string_view ip, std::string_view user, int16_t auth,
                              int32_t id, SessionRecord* replaced) {
   SessionFileLock lock(path);
   const SessionRecord login{std::string(ip), std::string(user), id, auth};
-  // Names compare as the record keeps them.
-  const std::string stored_user = decode_session_record(encode_session_record(login))->user;
   std::optional<std::string> bytes = read_whole(path);
   if (!bytes && ::access(unit_path(path).c_str(), F_OK) == 0) return kSessionWriteFailed;
   // A cut record at the end (a write that died) is dropped, so that every
   // record stays on its 108-byte boundary.
   std::vector<SessionRecord> records = bytes ? decode_session_file(*bytes) : std::vector<SessionRecord>{};
 
-  int result = kSessionAdded;
-  bool write = true;
-  auto own = std::find_if(records.begin(), records.end(),
-                          [&](const SessionRecord& record) { return record.user == stored_user; });
-  if (own != records.end()) {
-    if (replaced) *replaced = *own;
-    *own = login;
-    result = kSessionReplaced;
-  } else if (records.size() >= kMaxSessions) {
-    result = kSessionTableFull;
-    write = user == "admin";
-    if (write) {
-      if (replaced) *replaced = records.front();
-      records.front() = login;
-    }
-  } else {
-    records.push_back(login);
-  }
-
+  SessionChange change = apply_login(records, login);
+  if (replaced && change.replaced) *replaced = *change.replaced;
+  const int result = change.result;
+  const bool write = change.written;
   if (write) {
     std::string out;
     for (const SessionRecord& record : records) out += encode_session_record(record);

@@ -6,6 +6,7 @@
 #include <syslog.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,17 @@ enum SessionUpdate : int {
   kSessionReplaced = 2,  // the user's own earlier session
   kSessionTableFull = 3,  // nothing written, except for "admin", who took the first place
 };
+
+// What a login does to the session records read from the file.
+struct SessionChange {
+  int result = kSessionAdded;
+  bool written = true;  // false: the records stay as they were
+  std::optional<SessionRecord> replaced;
+};
+// Applies the login to `records`: the user's own record is replaced in
+// place; a new user is appended while fewer than kMaxSessions are held;
+// into a full table only "admin" comes, in the first place.
+SessionChange apply_login(std::vector<SessionRecord>& records, const SessionRecord& login);
 
 // Records a login of `user` from `ip` under `id` in the session file at the
 // unit path `path` (created when missing). One record per user name, at most
