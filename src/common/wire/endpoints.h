@@ -32,6 +32,8 @@
 //   rxvault  -> pushpost  UNIXSOCKETHTTP   "post-sms-modem 3 <body file>]|[" (push_notice.h)
 //   pushpost -> rxvault   TEMP_UNIXSOCKETHTTP  "req_sms_data <n>", "np_delivery_success",
 //                                          "np_delivery_failed" (push_notice.h)
+//   formgate -> web server  /var/run/FIFO  "login <id>" after a login, 128 bytes
+//                                          (login_notice.h)
 //
 // Files that cross a process boundary: the web session file (session_record.h),
 // job files (job_file.h), request files
