@@ -1,0 +1,228 @@
+// The administration pages as a person uses them: logging in, a refused
+// password, an SMS user's start page, a message typed on the Send SMS page
+// reaching the modem, and a page address that is useless from another
+// address. Run by tests/browser/run inside a sandboxed unit.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+const root = process.env.ZEPT_ROOT;
+const base = process.env.ZEPT_WEB_URL;
+const bin = process.env.ZEPT_BIN_DIR;
+const results = process.env.ZEPT_BROWSER_RESULTS;
+
+const desktop = { width: 1280, height: 800 };
+const phone = { width: 390, height: 844 };
+
+let browser;
+let otherAddress;
+
+// A second client address: connections to this forwarder reach the web
+// server from 127.0.0.2, as another machine's browser would.
+function forwarderFrom(localAddress) {
+  const target = new URL(base);
+  return new Promise((resolve) => {
+    const server = net.createServer((client) => {
+      const upstream = net.connect({ host: target.hostname, port: Number(target.port || 80), localAddress });
+      const end = () => { client.destroy(); upstream.destroy(); };
+      client.on("error", end);
+      upstream.on("error", end);
+      client.pipe(upstream);
+      upstream.pipe(client);
+    });
+    server.listen(0, "127.0.0.1", () => resolve(server));
+  });
+}
+
+before(async () => {
+  browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args: ["--no-sandbox"] });
+  otherAddress = await forwarderFrom("127.0.0.2");
+});
+
+after(async () => {
+  await browser?.close();
+  otherAddress?.close();
+});
+
+async function newPage(viewport = desktop) {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  page.on("dialog", (dialog) => dialog.accept());
+  return page;
+}
+
+async function logIn(page, user, password) {
+  await page.goto(base + "/login.html");
+  await page.fill("#userName", user);
+  await page.fill("#password", password);
+  await Promise.all([page.waitForURL(/\/(home|smsSend)\.html\?[0-9]+$/), page.click("#loginButton")]);
+  return new URL(page.url());
+}
+
+async function screenshot(page, name) {
+  await page.screenshot({ path: path.join(results, name + ".png"), fullPage: true });
+}
+
+function sessionFile() {
+  return fs.readFileSync(path.join(root, "var/run/.session_file"));
+}
+
+// The users and addresses in the session file.
+function sessions() {
+  const bytes = sessionFile();
+  const text = (at) => bytes.subarray(at, bytes.indexOf(0, at)).toString("latin1");
+  const list = [];
+  for (let at = 0; at + 108 <= bytes.length; at += 108) {
+    list.push({ ip: text(at), user: text(at + 50), id: bytes.readInt32BE(at + 100) });
+  }
+  return list;
+}
+
+function modem(...command) {
+  return execFileSync(path.join(bin, "modemctl"), ["--control", path.join(root, "var/run/modemsim.ctl"), ...command],
+    { encoding: "utf8" });
+}
+
+function submitted() {
+  return modem("submitted").split("\n").filter((line) => line.startsWith("message "));
+}
+
+async function eventually(check, what, seconds = 20) {
+  const until = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = check();
+    if (value) return value;
+    if (Date.now() > until) assert.fail("gave up waiting for " + what);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+test("the administrator logs in and lands on the home page", async () => {
+  const page = await newPage();
+  await page.goto(base + "/");
+  await page.waitForURL(/\/login\.html$/);
+  await screenshot(page, "login-desktop");
+  const address = await logIn(page, "admin", "admin");
+  assert.equal(address.pathname, "/home.html");
+  const id = Number(address.search.slice(1));
+  assert.ok(id >= 2985, "session id " + id);
+  assert.equal(await page.locator("h1").textContent(), "Home");
+  assert.deepEqual(await page.locator("#mainNav a").allTextContents(), ["Home", "Send SMS"]);
+  assert.ok(!page.url().includes("admin"), "no credentials in the address");
+  assert.deepEqual(sessions().find((s) => s.user === "admin"), { ip: "127.0.0.1", user: "admin", id });
+  await screenshot(page, "home-desktop");
+  await page.setViewportSize(phone);
+  await screenshot(page, "home-phone");
+  await page.context().close();
+});
+
+test("a wrong password shows the alert and the login page again", async () => {
+  const page = await newPage();
+  const before = sessionFile();
+  const alerts = [];
+  page.removeAllListeners("dialog");
+  page.on("dialog", (dialog) => { alerts.push(dialog.message()); dialog.accept(); });
+  await page.goto(base + "/login.html");
+  await page.fill("#userName", "admin");
+  await page.fill("#password", "not-the-password");
+  await page.click("#loginButton");
+  await page.waitForURL(/\/login\.html$/);
+  assert.deepEqual(alerts, ["Authentication Failed, Relogin"]);
+  assert.deepEqual(sessionFile(), before);
+  const page_text = await page.content();
+  assert.ok(!page_text.includes("not-the-password"));
+  await page.context().close();
+});
+
+test("an SMS user lands on the Send SMS page and may not see the home page", async () => {
+  const page = await newPage(phone);
+  const address = await logIn(page, "sue", "sue-secret");
+  assert.equal(address.pathname, "/smsSend.html");
+  assert.deepEqual(await page.locator("#mainNav a").allTextContents(), ["Send SMS"]);
+  await screenshot(page, "send-phone");
+  await page.goto(base + "/home.html" + address.search);
+  await page.waitForURL(/\/accessError\.html$/);
+  await page.context().close();
+});
+
+async function sendFromPage(page, fields) {
+  await page.fill("#smsMessage", fields.text);
+  await page.fill("#numbers", fields.numbers);
+  if (fields.encoding !== undefined) await page.selectOption("#enctypes", String(fields.encoding));
+  await Promise.all([page.waitForURL(/\/smsSend\.html\?[0-9]+$/), page.click("#sendButton")]);
+  await page.locator("#sentNotice").waitFor({ state: "visible" });
+}
+
+test("a message typed on the Send SMS page reaches the modem once and the outbox", async () => {
+  modem("clear-submitted");
+  const page = await newPage();
+  await logIn(page, "admin", "admin");
+  await page.click("#mainNav >> text=Send SMS");
+  await page.waitForURL(/\/smsSend\.html\?[0-9]+$/);
+  await page.fill("#smsMessage", "Hello from the browser");
+  await screenshot(page, "send-desktop");
+  await sendFromPage(page, { text: "Hello from the browser", numbers: "+4915112345678" });
+  await screenshot(page, "sent-desktop");
+  await eventually(() => submitted().length === 1, "the message at the modem");
+  const outbox = await eventually(() => {
+    const list = execFileSync(path.join(bin, "outbox-list"), ["admin"], { encoding: "utf8" });
+    return list.includes("Hello from the browser") ? list : null;
+  }, "the outbox record");
+  assert.match(outbox, /\+4915112345678/);
+  const [message] = submitted();
+  assert.match(message, /number=\+4915112345678 /);
+  assert.match(message, /encoding=gsm7 /);
+  assert.match(message, /text=Hello from the browser$/);
+  // Still once, after the outbox has it.
+  assert.equal(submitted().length, 1);
+  await page.context().close();
+});
+
+test("a Unicode message travels as its characters", async () => {
+  modem("clear-submitted");
+  const page = await newPage();
+  await logIn(page, "admin", "admin");
+  await page.goto(page.url().replace("home.html", "smsSend.html"));
+  await sendFromPage(page, { text: "Привет, мир", numbers: "+4915100000001", encoding: 2 });
+  await eventually(() => submitted().length === 1, "the message at the modem");
+  const [message] = submitted();
+  assert.match(message, /encoding=ucs2 /);
+  assert.match(message, / data=041F04400438043204350442002C0020043C04380440 text=Привет, мир$/);
+  await page.context().close();
+});
+
+test("a page address is of no use from another address", async () => {
+  modem("clear-submitted");
+  const owner = await newPage();
+  const address = await logIn(owner, "admin", "admin");
+  const id = address.search.slice(1);
+  const elsewhere = "http://127.0.0.1:" + otherAddress.address().port;
+  const intruder = await newPage();
+  await intruder.goto(elsewhere + "/home.html?" + id);
+  await intruder.waitForURL(/\/accessError\.html$/);
+  await screenshot(intruder, "access-error-desktop");
+  await intruder.goto(elsewhere + "/smsSend.html?" + id);
+  await intruder.waitForURL(/\/accessError\.html$/);
+  // The shared start page leads only the owner's browser on.
+  await intruder.goto(elsewhere + "/");
+  await intruder.waitForURL(/\/login\.html$/);
+  // A form posted with the owner's id from there reaches nobody.
+  const answer = await intruder.request.post(elsewhere + "/cgi-bin/formgate", {
+    form: { fileName: "smsSend.html", userid: id, PriorityType: "2", encType: "0", smsText: "stolen",
+            smsNumbers: "+4915199999999" },
+    maxRedirects: 0,
+  });
+  assert.equal(answer.status(), 302);
+  assert.equal(answer.headers()["location"], "/accessError.html");
+  // The owner still works.
+  await owner.goto(base + "/smsSend.html?" + id);
+  assert.equal(await owner.locator("h1").textContent(), "Send SMS");
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(submitted().length, 0);
+  await owner.context().close();
+  await intruder.context().close();
+});
