@@ -39,7 +39,12 @@ function forwarderFrom(localAddress) {
 }
 
 before(async () => {
-  browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args: ["--no-sandbox"] });
+  // This machine has no network beyond loopback: no background fetches.
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM,
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
   otherAddress = await forwarderFrom("127.0.0.2");
 });
 
