@@ -166,7 +166,7 @@ TEST_F(FormgateUnit, HostileBodiesGetAnAnswerAndTouchNothing) {
       {user + "&fileName=smsSend.html&smsNumbers=1&smsText=" + std::string(1 << 20, 'A'), ""},
       {user + "&fileName=smsSend.html&smsNumbers=1&encType=0&smsText=%00%00%ZZ%", ""},
       {user + "&fileName=smsSend.html&smsNumbers=%3Bls%3E%2Ftmp%2Fx&encType=2&smsText=4%3B%24%28id%29", ""},
-      {std::string("\0\0&&==%%\xff\xfe", 12), ""},
+      {std::string("\0\0&&==%%\xff\xfe", 10), ""},
   };
   for (const Case& c : cases) {
     test::RunResult result = post(root_, c.body, "10.0.0.1", c.content_length);
