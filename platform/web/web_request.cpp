@@ -162,7 +162,8 @@ PostDecision decide_post(const FormFacts& form, const std::vector<SessionRecord>
   for (const std::string& value : form.userids)
     if (!value.empty() && value != "0") any_id = true;
   if (!any_id) {
-    if (form.file_name.find("index.html") != std::string::npos) return {PostAnswer::kLogin, std::nullopt};
+    // The login form is the one form posted before a session exists.
+    if (form.file_name == "index.html") return {PostAnswer::kLogin, std::nullopt};
     return {PostAnswer::kRefused, std::nullopt};
   }
   // Every userid the form carries must be this client's session, so that

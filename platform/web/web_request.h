@@ -80,7 +80,7 @@ PageDecision decide_page(std::string_view page, const PageQuery& query,
 
 // The answer to a form post.
 enum class PostAnswer {
-  kLogin,        // the login form: no session yet
+  kLogin,        // the login form ("fileName" is "index.html"): no session yet
   kSession,      // a form of a logged-in user of this client
   kRefused,      // a userid that is no session of this client, or no userid
 };

@@ -159,6 +159,7 @@ TEST_F(Sessions, PostsNeedTheSendersOwnSessionExceptTheLogin) {
       {"fileName=smsSend.html&userid=4242&smsText=hi", "127.0.0.1", PostAnswer::kSession},
       {"fileName=smsSend.html&userid=4242&smsText=hi", "127.0.0.2", PostAnswer::kRefused},
       {"fileName=smsSend.html&userid=0&smsText=hi", "127.0.0.1", PostAnswer::kRefused},
+      {"fileName=smsSend.html%3Findex.html&userid=0&smsText=hi", "127.0.0.1", PostAnswer::kRefused},
       {"fileName=smsSend.html&smsText=hi", "127.0.0.1", PostAnswer::kRefused},
       {"fileName=smsSend.html&userid=4242x", "127.0.0.1", PostAnswer::kRefused},
       // Two ids: the handler takes one of them, so both must be the sender's.
