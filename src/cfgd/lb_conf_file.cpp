@@ -16,18 +16,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-std::vector<std::string_view> split_words(std::string_view line) {
-  std::vector<std::string_view> words;
-  while (!line.empty()) {
-    size_t end = line.find(' ');
-    std::string_view word = line.substr(0, end);
-    if (!word.empty()) words.push_back(word);
-    if (end == std::string_view::npos) break;
-    line.remove_prefix(end + 1);
-  }
-  return words;
-}
-
 // The line of `name`, if any.
 std::optional<std::string_view> line_of(std::string_view text, std::string_view name) {
   for (std::string_view line : split_lines(text)) {
@@ -38,7 +26,7 @@ std::optional<std::string_view> line_of(std::string_view text, std::string_view 
 
 }  // namespace
 
-std::string_view first_word_of(std::string_view line) { return line.substr(0, line.find(' ')); }
+std::string_view first_word_of(std::string_view line) { return lb_line_name(line); }
 
 std::string with_lb_line(std::string_view text, std::string_view name, const std::string& line) {
   std::string out;
@@ -58,14 +46,14 @@ std::string with_lb_line(std::string_view text, std::string_view name, const std
 bool lb_master_enabled(std::string_view text) {
   std::optional<std::string_view> line = line_of(text, "master");
   if (!line) return false;
-  std::vector<std::string_view> words = split_words(*line);
+  std::vector<std::string_view> words = lb_conf_words(*line);
   return words.size() >= 2 && words[1] == "enable";
 }
 
 std::optional<std::string> lb_slave_password(std::string_view text, std::string_view slave) {
   std::optional<std::string_view> line = line_of(text, slave);
   if (!line) return std::nullopt;
-  std::vector<std::string_view> words = split_words(*line);
+  std::vector<std::string_view> words = lb_conf_words(*line);
   if (words.size() != 6) return std::nullopt;
   return std::string(words[3]);
 }

@@ -9,10 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "wire/lb_conf.h"
+
 namespace zept::cfgd {
 
-inline constexpr const char* kLbConfFile = "/var/config/lb_conf";
-inline constexpr const char* kLbChangeFile = "/var/tmp/lb_mod_conf";
+// kLbConfFile and kLbChangeFile come with the shared reading of the lines.
 inline constexpr const char* kLbProgram = "/bin/spreader";
 
 // The text up to the first blank.

@@ -9,6 +9,7 @@
 #include "settings_support.h"
 #include "system_log.h"
 #include "whole_number.h"
+#include "wire/lb_conf.h"
 
 namespace zept::pagefill {
 namespace {
@@ -24,26 +25,15 @@ struct SlaveLine {
   std::string port;
 };
 
-std::vector<std::string> single_blank_words(std::string_view line) {
-  std::vector<std::string> words;
-  while (true) {
-    size_t end = line.find(' ');
-    words.emplace_back(line.substr(0, end));
-    if (end == std::string_view::npos) break;
-    line.remove_prefix(end + 1);
-  }
-  return words;
-}
-
 // The line "slave<n>" of lb_conf; empty fields when it or the file is missing.
 SlaveLine read_slave_line(int slave) {
   SlaveLine entry;
   std::string name = "slave" + std::to_string(slave);
-  std::optional<std::vector<std::string>> lines = read_unit_lines("/var/config/lb_conf");
+  std::optional<std::vector<std::string>> lines = read_unit_lines(kLbConfFile);
   if (!lines) return entry;
   for (size_t i = 1; i < lines->size(); ++i) {
-    std::vector<std::string> words = single_blank_words((*lines)[i]);
-    if (words[0] != name) continue;
+    std::vector<std::string_view> words = lb_conf_words((*lines)[i]);
+    if (words.empty() || words[0] != name) continue;
     words.resize(6);
     entry.status = words[1];
     entry.username = words[2];
