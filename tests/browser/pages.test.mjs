@@ -111,6 +111,9 @@ test("the administrator logs in and lands on the home page", async () => {
   await page.goto(base + "/");
   await page.waitForURL(/\/login\.html$/);
   await screenshot(page, "login-desktop");
+  await page.setViewportSize(phone);
+  await screenshot(page, "login-phone");
+  await page.setViewportSize(desktop);
   const address = await logIn(page, "admin", "admin");
   assert.equal(address.pathname, "/home.html");
   const id = Number(address.search.slice(1));
