@@ -107,6 +107,7 @@ int run_unit_program(const std::vector<std::string>& argv, int input, const Requ
     int in = input >= 0 ? input : ::open("/dev/null", O_RDONLY);
     if (in >= 0 && in != STDIN_FILENO) ::dup2(in, STDIN_FILENO);
     ::fcntl(lock.fd(), F_SETFD, 0);
+    ::signal(SIGPIPE, SIG_DFL);
     std::vector<char*> args;
     for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
     args.push_back(nullptr);
