@@ -4,12 +4,15 @@
 // across restarts and the status query.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 
 #include "api_status_file.h"
 #include "message_ids.h"
 #include "password_hash.h"
 #include "process_unit_root.h"
+#include "test_support.h"
 #include "send_service.h"
 #include "wire/api_status_record.h"
 #include "wire/request_file.h"
@@ -237,6 +240,45 @@ TEST_F(SendServiceTest, TheStatusQueryAnswersTheCurrentCode) {
   EXPECT_EQ(unknown.http_status, 404);
   EXPECT_EQ(http("/msgstatus?user=admin&passwd=s3cret&id=x1").text, "Err: 602 Parse Error");
   EXPECT_EQ(service.answer("/msgstatus?user=admin&passwd=s3cret&id=1", "", Way::tcp, "10.0.0.6").text, "0 Done");
+}
+
+}  // namespace
+
+namespace {
+
+// The real hand-over: pagefill's arguments, and a clean start for it
+// whatever the loop blocks or ignores.
+TEST(PagefillForwarderTest, RunsPagefillWithTheRequestAndADefaultSignalState) {
+  zept::test::fresh_unit_dirs({"/bin", "/var/tmp"});
+  write_unit("/bin/pagefill",
+             // Builtins only: the shell's own masks, read before it forks anything.
+             "#!/bin/sh\n{ echo \"$@\"; while read -r key value; do case $key in Sig*) echo \"$key\t$value\";; esac; "
+             "done </proc/$$/status; } >\"$ZEPT_ROOT/var/tmp/ran\"\n");
+  std::filesystem::permissions(host("/bin/pagefill"), std::filesystem::perms::owner_all);
+  sigset_t blocked, old;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigprocmask(SIG_BLOCK, &blocked, &old);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+
+  PagefillForwarder forwarder;
+  ASSERT_TRUE(forwarder.forward("api", "/var/tmp/sendapiAbc123-7-0-2", 4242));
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  sigaction(SIGPIPE, &previous, nullptr);
+  ASSERT_TRUE(zept::test::wait_until([&] {
+    forwarder.reap();
+    return forwarder.running() == 0;
+  }));
+  const std::string ran = read_unit("/var/tmp/ran");
+  EXPECT_TRUE(ran.starts_with("/sendmsg api*^*/var/tmp/sendapiAbc123-7-0-2 4242\n")) << ran;
+  auto mask = [&](const std::string& name) {
+    size_t at = ran.find(name + ":\t");
+    return at == std::string::npos ? ~0ull : std::stoull(ran.substr(at + name.size() + 2, 16), nullptr, 16);
+  };
+  EXPECT_EQ(mask("SigBlk") & (1ull << (SIGTERM - 1)), 0u) << ran;
+  EXPECT_EQ(mask("SigIgn") & (1ull << (SIGPIPE - 1)), 0u) << ran;
 }
 
 }  // namespace

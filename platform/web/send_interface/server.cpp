@@ -8,6 +8,7 @@
 #include <syslog.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -124,7 +125,6 @@ void SendApiServer::apply_settings(const ListenSettings& settings) {
                  way_name(w.way), w.port, std::strerror(errno));
     }
   }
-  applied_ = settings;
 }
 
 void SendApiServer::accept_all(Listener& listener) {

@@ -70,7 +70,6 @@ class SendApiServer {
   std::unique_ptr<Listener> tcp_;
   std::vector<std::unique_ptr<Connection>> connections_;
   std::string settings_stamp_;
-  std::optional<ListenSettings> applied_;
   double next_settings_check_ = 0;
 };
 
