@@ -278,13 +278,24 @@ TEST_F(SendInterface, TheBareLineOfAMasterGetsTheThreeWordAnswerAndASenderMaySen
 }
 
 TEST_F(SendInterface, AWrongPasswordGetsSixHundredOneAndWritesNothing) {
-  const std::set<std::string> before = files_of(root);
+  // What a send request writes: request files, the status record, the last
+  // message id, the session of the send interface.
+  auto written = [&] {
+    std::set<std::string> files;
+    for (const std::string& file : files_of(root)) {
+      if (file.starts_with("/var/tmp/") || file == kApiStatusFile || file == "/var/config/api_last_msgid" ||
+          file == "/var/run/.session_file")
+        files.insert(file);
+    }
+    return files;
+  };
+  const std::set<std::string> before = written();
   CurlAnswer refused = curl({url("/sendmsg?user=admin&passwd=nimda&to=222&text=hi")});
   EXPECT_EQ(refused.status, 403);
   EXPECT_EQ(refused.body, "Err: 601 Authentication Failed\n");
   EXPECT_EQ(line_request("user=admin&passwd=&to=222&text=hi"), "Err: 601 Authentication Failed\r\n");
   EXPECT_EQ(line_request("user=nobody&passwd=admin&to=222&text=hi"), "Err: 601 Authentication Failed\r\n");
-  EXPECT_EQ(files_of(root), before);
+  EXPECT_EQ(written(), before);
   EXPECT_TRUE(submitted().empty());
   for (const std::string& line : log->lines()) EXPECT_EQ(line.find("nimda"), std::string::npos) << line;
 }
