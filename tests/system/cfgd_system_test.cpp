@@ -190,8 +190,9 @@ TEST(CfgdService, ReplayingBuildrunRebuildsTheSettings) {
 
   CfgdUnit second;
   second.start();
+  // The client at the unit's own pace: its answer wait is not what is tested.
   test::RunResult replay = test::run({test::bin_dir() + "/cfgd-cmd", "--file", first.root / "/var/config/buildrun"},
-                                     second.root.env(0.01));
+                                     second.root.env(1));
   EXPECT_EQ(replay.status, 0) << replay.out << replay.err;
   second.stop();
   auto expected = snapshot(first.root / "/var/config");

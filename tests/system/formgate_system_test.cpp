@@ -26,12 +26,13 @@ namespace {
 
 constexpr double kScale = 0.05;
 
-// Runs formgate once with `body` on standard input.
+// Runs formgate once with `body` on standard input, at the unit's own pace
+// unless a test is about its reply waits.
 test::RunResult post(const test::UnitRoot& root, const std::string& body, const std::string& remote_address,
-                     const std::string& content_length = "") {
+                     const std::string& content_length = "", double time_scale = 1) {
   test::TempDir dir;
   test::write_file(dir / "body", body);
-  std::map<std::string, std::string> env = root.env(kScale);
+  std::map<std::string, std::string> env = root.env(time_scale);
   env["REQUEST_METHOD"] = "POST";
   env["REMOTE_ADDR"] = remote_address;
   env["CONTENT_LENGTH"] = content_length.empty() ? std::to_string(body.size()) : content_length;
@@ -214,7 +215,7 @@ TEST_F(FormgateGuiPort, SpaceMarksAndTheLengthDatagram) {
 TEST_F(FormgateGuiPort, SilentMsgcoreEndsInTimeNotAHang) {
   // Nobody answers: after the scaled wait the reply counts as "TIMEOUT",
   // which shows nothing and, on the export page, takes the markers away.
-  test::RunResult result = post(root, "userid=4321&fileName=ieExport.html&csvExport=1", "10.0.0.5");
+  test::RunResult result = post(root, "userid=4321&fileName=ieExport.html&csvExport=1", "10.0.0.5", "", kScale);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(location(result.out), "/ieExport.html?4321");
   EXPECT_EQ(result.out.find("alert"), std::string::npos);

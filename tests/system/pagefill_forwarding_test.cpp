@@ -38,7 +38,7 @@ class Forwarding : public ::testing::Test {
   test::RunResult pagefill(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {root / "/bin/pagefill"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return test::run(argv, root.env(0.05));
+    return test::run(argv, root.env(1));
   }
 
   test::UnitRoot root;

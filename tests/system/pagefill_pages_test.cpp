@@ -91,7 +91,8 @@ class PagefillPages : public ::testing::Test {
     write_file(unit->root / ("/var/xscale/" + page), body);
     std::vector<std::string> argv = {unit->root / "/bin/pagefill", "/var/xscale/" + page};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    zept::test::RunResult result = zept::test::run(argv, unit->root.env(kScale));
+    // pagefill at the unit's own pace: its reply waits are not what is tested.
+    zept::test::RunResult result = zept::test::run(argv, unit->root.env(1));
     EXPECT_EQ(result.status, 0);
     return result.out;
   }

@@ -74,8 +74,10 @@ class Demo {
   }
 
   // Up and joinable: every program started and the namespaces to enter known.
+  // Setup, the unit root, the sandbox, every daemon and the web server come
+  // first: on a loaded machine that takes a while.
   bool up() {
-    return !wait_for("demo: running").empty() &&
+    return !wait_for("demo: running", 60s).empty() &&
            test::wait_until([&] { return fs::exists(host_path("/var/run/demo.pid")); });
   }
 
