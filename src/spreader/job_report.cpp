@@ -45,15 +45,12 @@ LbOutcome JobReport::outcome(uint32_t message_id, const LoadTable& table,
   } else {
     outcome.mode = kLbSeveralSlaves;
   }
-  std::string text;
+  std::vector<SlaveIdList> lists;
   for (int slave = 0; slave < kSlaves; ++slave) {
     const std::vector<uint32_t>& list = ids_[static_cast<size_t>(slave)];
-    if (list.empty()) continue;
-    text += table[static_cast<size_t>(slave)].ip + ":" + std::to_string(slave);
-    for (uint32_t id : list) text += ";" + std::to_string(id);
-    text += "\n";
+    if (!list.empty()) lists.push_back({table[static_cast<size_t>(slave)].ip, slave, list});
   }
-  ids_file = std::move(text);
+  ids_file = encode_slave_id_info(lists);
   return outcome;
 }
 

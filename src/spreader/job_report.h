@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "load_table.h"
+#include "wire/api_status_record.h"
 #include "wire/lb_message.h"
 
 namespace zept::spreader {
 
 inline constexpr size_t kMessageIdsPerSlave = 500;
-inline constexpr const char* kSlaveIdsFile = "/var/run/slavemsgidinfo_file";
+inline constexpr const char* kSlaveIdsFile = kSlaveIdInfoFile;
 
 class JobReport {
  public:
