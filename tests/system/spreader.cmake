@@ -5,3 +5,5 @@ if(TARGET sendapi)
 endif()
 zept_system_test(spreader_cluster_test spreader_cluster_test.cpp DEPENDS ${ZEPT_SPREADER_CLUSTER_PROGRAMS})
 target_include_directories(spreader_cluster_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit)
+# The program itself against a stand-in for msgcore: start-up, reload, end.
+zept_system_test(spreader_program_test spreader_program_test.cpp DEPENDS spreader)
