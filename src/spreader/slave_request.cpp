@@ -1,5 +1,7 @@
 #include "slave_request.h"
 
+#include "wire/send_request_params.h"
+
 namespace zept::spreader {
 namespace {
 
@@ -35,15 +37,7 @@ std::string request_head(const RequestHead& head) {
          "&priority=" + std::to_string(head.priority) + "&to=";
 }
 
-std::string grouped_hex(std::string_view hex) {
-  std::string out;
-  out.reserve(hex.size() + hex.size() / 4);
-  for (size_t i = 0; i < hex.size(); i += 4) {
-    if (i > 0) out += ';';
-    out += hex.substr(i, 4);
-  }
-  return out;
-}
+std::string grouped_hex(std::string_view hex) { return group_hex_text(hex); }
 
 std::string request_text(int encoding, std::string_view job_text) {
   return request_value(encoding >= 2 ? grouped_hex(job_text) : std::string(job_text));

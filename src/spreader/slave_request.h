@@ -5,7 +5,10 @@
 // Values go as they stand, except the few bytes that would end or cut the
 // line or start an escape ('%', '&', blanks, control bytes), which are
 // written as %XX; the slave reads the line that way. A UCS-2 text goes in
-// groups of four hex digits joined by ';'.
+// groups of four hex digits joined by ';'. The slave reads the line with the
+// line reading of wire/send_request_params.h; its encoder is not used here
+// because it escapes the quotes, commas and ';' this line carries as they
+// stand (and which the 5120-character budget counts).
 #pragma once
 
 #include <string>

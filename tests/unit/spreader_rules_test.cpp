@@ -16,6 +16,7 @@
 #include "slave_choice.h"
 #include "slave_request.h"
 #include "wire/lb_conf.h"
+#include "wire/send_request_params.h"
 
 namespace zept::spreader {
 namespace {
@@ -308,6 +309,40 @@ TEST(SlaveRequests, LineTextAndRecipients) {
   EXPECT_FALSE(is_listable_number("1\"2"));
   EXPECT_EQ(masked_request("/sendmsg?user=u&passwd=S3cret&cat=4"), "/sendmsg?user=u&passwd=********&cat=4");
   EXPECT_EQ(masked_request("/sendmsg?user=u&passwd=S3cret"), "/sendmsg?user=u&passwd=********");
+}
+
+TEST(SlaveRequests, TheSlaveReadsTheLineBack) {
+  struct Case {
+    const char* user;
+    const char* password;
+    int encoding;
+    std::string text;
+    std::vector<std::string> numbers;
+  };
+  const Case cases[] = {
+      {"admin", "a&b%41 c", 0, "100% sure & +more\r\nline=2 %41", {"+4917000001", "222"}},
+      {"u", "p", 2, "004800690020", {"1"}},
+      {"u", "p", 1, std::string("\x80\xff\x01?", 4), {"333", "+44"}},
+  };
+  for (const Case& c : cases) {
+    std::string items;
+    for (const std::string& n : c.numbers) items += recipient_item(n);
+    std::string line =
+        request_line(request_head({c.user, c.password, c.encoding, 2}), items, request_text(c.encoding, c.text));
+    ASSERT_TRUE(line.ends_with("\r\n"));
+    std::string target = line.substr(0, line.size() - 2);
+    EXPECT_EQ(target.find_first_of("\r\n"), std::string::npos);
+    RequestTarget parts = split_request_target(target);
+    EXPECT_EQ(parts.path, "/sendmsg");
+    std::optional<SendRequestParams> read = decode_send_request_params(parts.query, ParamReading::line);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->user, c.user);
+    EXPECT_EQ(read->passwd, c.password);
+    EXPECT_EQ(read->cat, "4");
+    EXPECT_EQ(read->enc, std::to_string(c.encoding));
+    EXPECT_EQ(split_recipients(read->to.value_or("")), c.numbers);
+    EXPECT_EQ(c.encoding >= 2 ? ungroup_hex_text(*read->text) : *read->text, c.text);
+  }
 }
 
 TEST(Traces, PiecesOfNineHundred) {
