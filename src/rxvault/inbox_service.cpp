@@ -52,17 +52,28 @@ AddResult InboxService::add_to_table(const InboxMessage& message) {
   }
 
   bool inserted = store.insert(message, push_on ? "1" : "0");
-  if (in_transaction && db.exec(inserted ? "commit" : "rollback") != SQLITE_OK) {
-    print_sql_error(kSource, __LINE__, "add_to_table", db.error_message());
-    db.exec("rollback");
-    store.forget_counts();
-    inserted = false;
-  }
-  if (!inserted) return AddResult::failed;
-  if (push_on) {
+  // The queue takes the message before the inbox commits it. Should rxvault
+  // die in between, the spooled record comes again, finds the inbox without
+  // it and the queue already holding it. In the other order the duplicate
+  // check would drop the record while the queue never got it, and the
+  // message would never be pushed.
+  bool queued = true;
+  if (inserted && push_on) {
     undelivered.check_size();
-    undelivered.insert(message);
+    queued = undelivered.insert(message);
+    if (queued && between_commits) between_commits();
   }
+  if (in_transaction) {
+    bool keep = inserted && queued;
+    if (db.exec(keep ? "commit" : "rollback") != SQLITE_OK) {
+      print_sql_error(kSource, __LINE__, "add_to_table", db.error_message());
+      db.exec("rollback");
+      keep = false;
+    }
+    if (!keep && inserted) store.forget_counts();
+    inserted = keep;
+  }
+  if (!inserted || !queued) return AddResult::failed;
   int modem_number = message.modem + 1;
   update_inbox_count(modem_number, store.count_for_modem(modem_number));
   if (push_on) push->deliver_unread();

@@ -31,6 +31,9 @@ struct InboxService {
   double duplicate_retry_wait = 2;
   // Called before each repeated duplicate check (tests use it).
   std::function<void()> before_duplicate_retry;
+  // Called when the undelivered queue holds a new message that the inbox
+  // has yet to commit (tests end the process there).
+  std::function<void()> between_commits;
 
   AddResult add_to_table(const InboxMessage& message);
 

@@ -56,12 +56,17 @@ void UndeliveredQueue::check_size() {
 
 bool UndeliveredQueue::insert(const InboxMessage& message) {
   std::string modem = std::to_string(message.modem + 1);
+  // A record stored again after a crash between this insertion and the
+  // inbox's commit finds its entry here already: it is queued once.
   int rc = db_.run(
       "insert into undelivered (modem_index, number, iDate, iTime, sms_txt, status, enc_type) "
-      "values (?,?,?,?,?,?,?)",
+      "select ?,?,?,?,?,?,? where not exists (select 1 from undelivered where modem_index=? and "
+      "number=? and iDate=? and iTime=? and sms_txt=?)",
       {std::string_view(modem), std::string_view(message.sender), std::string_view(message.date),
        std::string_view(message.time), std::string_view(message.text), std::string_view("1"),
-       std::string_view(message.enc_class)});
+       std::string_view(message.enc_class), int64_t{message.modem + 1},
+       std::string_view(message.sender), std::string_view(message.date),
+       std::string_view(message.time), std::string_view(message.text)});
   if (rc != SQLITE_OK) {
     print_sql_error(kSource, __LINE__, "add_to_table", db_.error_message());
     return false;

@@ -33,7 +33,8 @@ class UndeliveredQueue {
   // entries and compacts the file.
   void check_size();
 
-  // Queues a message with status "1".
+  // Queues a message with status "1", unless the same message (modem,
+  // sender, date, time and text) is queued already. False when it failed.
   bool insert(const InboxMessage& message);
 
   int64_t count();
