@@ -12,5 +12,5 @@ add_dependencies(fuzzers cfgd_command_fuzz)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/cfgd_command_fuzz.corpus)
 add_test(NAME fuzz.cfgd_command_fuzz
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/sandbox $<TARGET_FILE:cfgd_command_fuzz> -runs=4000
-                 -max_total_time=60 -max_len=1100 ${CMAKE_BINARY_DIR}/fuzz/cfgd_command_fuzz.corpus
+                 -max_total_time=${ZEPT_FUZZ_SECONDS} -max_len=1100 ${CMAKE_BINARY_DIR}/fuzz/cfgd_command_fuzz.corpus
                  ${CMAKE_CURRENT_SOURCE_DIR}/corpus/cfgd_command_fuzz)
