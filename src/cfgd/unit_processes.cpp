@@ -1,21 +1,34 @@
 #include "unit_processes.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <optional>
 #include <string>
 
+#include "unique_fd.h"
 #include "unit_path.h"
 #include "whole_number.h"
 
 namespace zept::cfgd {
 namespace {
 
+// What could be read; a process that ends while it is looked at fails its
+// reads (ESRCH), which the stream library would throw out of cfgd.
 std::string read_proc_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  return text;
 }
 
 // The name and state of /proc/<pid>/stat: "pid (name) state ...".
