@@ -1,6 +1,7 @@
 // Sending: spans and encodings, number rules, retries, interface outcomes,
 // pre-emption and bad job input.
 #include <algorithm>
+#include <map>
 
 #include "mlink_fixture.h"
 
@@ -47,7 +48,27 @@ TEST_F(MlinkFixture, SpansAndEncodings) {
   ASSERT_NE(hex, commands.end());
   EXPECT_EQ(*(hex - 1), "AT+CSMP=1,167,0,8");
   EXPECT_NE(std::find(hex, commands.end(), "AT+CSCS=\"PCCP437\""), commands.end());
-  EXPECT_EQ(modem->count("AT+CSCS=\"HEX\""), 3u);  // two jobs of encoding 2, one of 5
+  // A command whose answer came after the wait is sent again at once; a
+  // switch is a run of one character-set command.
+  std::map<std::string, std::string> charset_of;  // recipient: the set its submission went in
+  std::string charset = "none", previous;
+  size_t hex_switches = 0;
+  for (const std::string& command : commands) {
+    if (command.starts_with("AT+CSCS=")) {
+      charset = command.substr(8);
+      hex_switches += command != previous && charset == "\"HEX\"";
+    } else if (command.starts_with("AT+CMGS=")) {
+      charset_of[command.substr(8)] = charset;
+    }
+    previous = command;
+  }
+  EXPECT_EQ(hex_switches, 3u);  // two jobs of encoding 2, one of 5
+  EXPECT_EQ(charset_of, (std::map<std::string, std::string>{{"100", "none"},
+                                                            {"101", "none"},
+                                                            {"102", "\"HEX\""},
+                                                            {"103", "\"HEX\""},
+                                                            {"104", "\"PCCP437\""},
+                                                            {"105", "\"HEX\""}}));
   EXPECT_TRUE(wait_log("sentlog: [SENT TO] : 104 : [MSG] : caf\xe9 \xdf"));
 }
 

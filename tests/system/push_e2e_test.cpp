@@ -79,6 +79,11 @@ class PushEndToEnd : public ::testing::Test {
     return wait_until([&] { return arrivals(text) >= 1; }, timeout, 50ms);
   }
 
+  // rxvault heard of the success of every post: nothing is in flight.
+  bool delivered() {
+    return wait_until([&] { return queued_all() == 0; }, 30s, 50ms);
+  }
+
   std::string diagnostics() {
     return zept::test::modemsim_log_tail(root, 1500) + "\nrxvault: " + read_file(servers / "rxvault.err") +
            "\nqueued: " + std::to_string(queued_all()) + ", posts: " + std::to_string(posts_made()) +
@@ -108,6 +113,9 @@ TEST_F(PushEndToEnd, ReceivedMessagesReachTheServerOnceThroughOutagesAndCrashes)
                          60s));
   inject("first push");
   ASSERT_TRUE(arrived("first push")) << diagnostics();
+  // The server keeps a post before it answers: stopped in between, it would
+  // get the message again, rightly.
+  ASSERT_TRUE(delivered()) << diagnostics();
 
   // The server is down: the message waits and goes once it is back.
   lighttpd.signal(SIGTERM);
@@ -117,11 +125,14 @@ TEST_F(PushEndToEnd, ReceivedMessagesReachTheServerOnceThroughOutagesAndCrashes)
   EXPECT_EQ(arrivals("while down"), 0);
   lighttpd = zept::test::start_lighttpd(posts.path(), kPort);
   ASSERT_TRUE(arrived("while down")) << diagnostics();
+  ASSERT_TRUE(delivered()) << diagnostics();
 
   // pushpost killed: the next switch starts it again, and what waited goes.
   zept::test::run({"killall", "-KILL", "pushpost"});
   ASSERT_TRUE(wait_until([] { return zept::test::running_processes("pushpost") == 0; }, 5s));
   inject("pushpost gone");
+  // Queued while delivery is on; one that came while it is off stays for polling.
+  ASSERT_TRUE(wait_until([&] { return queued("pushpost gone") == 1; }, 30s)) << diagnostics();
   ASSERT_EQ(zept::test::gui_command("set-sms-http set-sms-status disable "), "SUCCESS");
   ASSERT_EQ(zept::test::gui_command("set-sms-http set-sms-status enable "), "SUCCESS");
   ASSERT_TRUE(arrived("pushpost gone")) << diagnostics();
