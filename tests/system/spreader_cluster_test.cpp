@@ -108,6 +108,28 @@ class Cluster : public ::testing::Test {
     if (bytes.size() < at + 72) return std::nullopt;
     return zept::decode_api_status_record(bytes.substr(at));
   }
+  // The address of the slave that took a message: in the record itself, or,
+  // when the slave's answer came as a list of ids, in the record's entries of
+  // the slave id file.
+  std::string slave_address_of(const zept::ApiStatusRecord& record) {
+    uint32_t address = record.slave_address;
+    if (address == 0 && record.slave_entry_count > 0) {
+      std::string bytes = read_file(root("master") + zept::kApiSlaveIdFile);
+      auto header = zept::decode_api_slave_id_header(bytes);
+      if (header && record.first_slave_entry >= header->first_present) {
+        size_t at = zept::kApiSlaveIdHeaderSize +
+                    static_cast<size_t>(record.first_slave_entry - header->first_present) * zept::kApiSlaveIdEntrySize;
+        if (bytes.size() >= at + zept::kApiSlaveIdEntrySize) {
+          auto entry = zept::decode_api_slave_id_entry(bytes.substr(at, zept::kApiSlaveIdEntrySize));
+          if (entry) address = entry->slave_address;
+        }
+      }
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", address >> 24, (address >> 16) & 255, (address >> 8) & 255,
+                  address & 255);
+    return text;
+  }
   // The slave a record names as having taken the message ("" when none).
   std::string distributed_to(uint32_t id) {
     std::optional<zept::ApiStatusRecord> record = status(id);
@@ -159,10 +181,7 @@ TEST_F(Cluster, TheMasterQueueGoesToTheSlaves) {
     std::string slave = distributed_to(id);
     EXPECT_EQ(submitted(slave).count(number_of(id)), 1u) << id;
     zept::ApiStatusRecord record = *status(id);
-    char address[16];
-    std::snprintf(address, sizeof address, "%u.%u.%u.%u", record.slave_address >> 24, (record.slave_address >> 16) & 255,
-                  (record.slave_address >> 8) & 255, record.slave_address & 255);
-    EXPECT_EQ(address, kAddress.at(slave)) << id;
+    EXPECT_EQ(slave_address_of(record), kAddress.at(slave)) << id;
   }
   EXPECT_NE(table_entry(1).find("IP Address: 10.77.0.2\n"), std::string::npos);
   EXPECT_NE(table_entry(2).find("IP Address: 10.77.0.3\n"), std::string::npos);
