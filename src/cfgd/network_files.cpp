@@ -50,51 +50,6 @@ bool network_covers(std::string_view network, std::string_view mask, std::string
   return n && m && a && (*a & *m) == (*n & *m);
 }
 
-std::optional<std::vector<std::string>> read_unit_lines(const std::string& path) {
-  std::ifstream file(unit_path(path), std::ios::binary);
-  if (!file) return std::nullopt;
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-bool write_unit_lines(const std::string& path, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + '\n';
-  return replace_file_whole(path, text);
-}
-
-std::vector<std::string> line_words(std::string_view line) {
-  std::vector<std::string> words;
-  size_t position = 0;
-  while (position < line.size()) {
-    size_t start = line.find_first_not_of(" \t", position);
-    if (start == std::string_view::npos) break;
-    size_t end = line.find_first_of(" \t", start);
-    if (end == std::string_view::npos) end = line.size();
-    words.emplace_back(line.substr(start, end - start));
-    position = end;
-  }
-  return words;
-}
-
-std::vector<AddressEntry> read_address_entries(const std::string& path) {
-  std::vector<AddressEntry> entries;
-  auto lines = read_unit_lines(path);
-  if (!lines) return entries;
-  for (const std::string& line : *lines) {
-    if (!line.empty() && line[0] == '#') continue;
-    std::vector<std::string> words = line_words(line);
-    if (words.size() < 3) continue;
-    entries.push_back({words[0], words[1], words[2]});
-  }
-  return entries;
-}
-
 std::optional<AddressEntry> find_address_entry(const std::string& path, std::string_view name) {
   for (AddressEntry& entry : read_address_entries(path)) {
     if (entry.name == name) return std::move(entry);
@@ -104,7 +59,7 @@ std::optional<AddressEntry> find_address_entry(const std::string& path, std::str
 
 bool store_address_entry(const std::string& path, const AddressEntry& entry) {
   std::vector<std::string> lines = read_unit_lines(path).value_or(std::vector<std::string>{});
-  std::string new_line = entry.name + ' ' + entry.address + ' ' + entry.mask;
+  std::string new_line = encode_address_entry(entry);
   std::vector<std::string> rewritten;
   bool placed = false;
   for (const std::string& line : lines) {

@@ -2,6 +2,9 @@
 // /var/run) and the address arithmetic the network handlers share.
 #pragma once
 
+#include "text_lines.h"
+#include "wire/address_table.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,25 +51,12 @@ bool same_address(std::string_view a, std::string_view b);
 // True when `address` lies in network/mask.
 bool network_covers(std::string_view network, std::string_view mask, std::string_view address);
 
-// The lines of a unit file without their newlines; nullopt when it cannot be
-// read.
-std::optional<std::vector<std::string>> read_unit_lines(const std::string& path);
-
-// Replaces the unit file whole with the lines, each ended by a newline.
-bool write_unit_lines(const std::string& path, const std::vector<std::string>& lines);
-
-// Blank-separated words of a line (runs of blanks and tabs).
-std::vector<std::string> line_words(std::string_view line);
-
-// One "name address mask" line of the interface and networks files.
-struct AddressEntry {
-  std::string name;
-  std::string address;
-  std::string mask;
-};
-
-// Every line of three or more words, comments ("#") left out.
-std::vector<AddressEntry> read_address_entries(const std::string& path);
+// The line helpers and the address table of the common library.
+using zept::AddressEntry;
+using zept::read_unit_lines;
+using zept::write_unit_lines;
+inline std::vector<std::string> line_words(std::string_view line) { return blank_separated_words(line); }
+inline std::vector<AddressEntry> read_address_entries(const std::string& path) { return read_address_table(path); }
 
 // The first entry of that name.
 std::optional<AddressEntry> find_address_entry(const std::string& path, std::string_view name);

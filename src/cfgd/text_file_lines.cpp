@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "file_write.h"
+#include "text_lines.h"
 #include "unit_path.h"
 
 namespace zept::cfgd {
@@ -19,12 +19,7 @@ std::optional<std::vector<std::string>> read_file_lines(const std::string& unit_
 
 bool write_file_lines(const std::string& unit_file, const std::vector<std::string>& lines,
                       mode_t new_file_mode) {
-  std::string bytes;
-  for (const std::string& line : lines) {
-    bytes += line;
-    bytes += '\n';
-  }
-  return replace_file_whole(unit_file, bytes, new_file_mode);
+  return write_unit_lines(unit_file, lines, new_file_mode);
 }
 
 std::string_view first_field(std::string_view line, std::string_view delimiter) {

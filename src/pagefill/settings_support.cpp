@@ -12,53 +12,11 @@
 
 namespace zept::pagefill {
 
-std::optional<std::vector<std::string>> read_unit_lines(const std::string& path) {
-  std::ifstream file(unit_path(path), std::ios::binary);
-  if (!file) return std::nullopt;
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
-
-bool is_comment_or_blank(std::string_view line) {
-  size_t first = line.find_first_not_of(" \t");
-  return first == std::string_view::npos || line[first] == '#';
-}
-
-std::vector<std::string> blank_words(std::string_view line) {
-  std::vector<std::string> words;
-  size_t position = 0;
-  while (true) {
-    size_t start = line.find_first_not_of(" \t", position);
-    if (start == std::string_view::npos) break;
-    size_t end = line.find_first_of(" \t", start);
-    if (end == std::string_view::npos) end = line.size();
-    words.emplace_back(line.substr(start, end - start));
-    position = end;
-  }
-  return words;
-}
-
 std::string first_existing(std::initializer_list<const char*> paths) {
   for (const char* path : paths) {
     if (access(unit_path(path).c_str(), F_OK) == 0) return path;
   }
   return *(paths.end() - 1);
-}
-
-std::vector<AddressEntry> read_address_table(const std::string& path) {
-  std::vector<AddressEntry> entries;
-  for (const std::string& line : read_unit_lines(path).value_or(std::vector<std::string>{})) {
-    if (is_comment_or_blank(line)) continue;
-    std::vector<std::string> words = blank_words(line);
-    if (words.size() < 3) continue;
-    entries.push_back({words[0], words[1], words[2]});
-  }
-  return entries;
 }
 
 std::vector<AddressEntry> read_running_networks() {

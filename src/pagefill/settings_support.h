@@ -3,6 +3,9 @@
 // form fields they write, and the boot loader's settings.
 #pragma once
 
+#include "text_lines.h"
+#include "wire/address_table.h"
+
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -13,26 +16,16 @@
 
 namespace zept::pagefill {
 
-// The lines of a unit file without their line ends; none when it is missing.
-std::optional<std::vector<std::string>> read_unit_lines(const std::string& path);
-
-// A line that holds no setting: empty, blanks only, or a "#" comment.
-bool is_comment_or_blank(std::string_view line);
-
-// The words of a line, split at runs of blanks and tabs.
-std::vector<std::string> blank_words(std::string_view line);
+// The line helpers and the address table of the common library.
+using zept::AddressEntry;
+using zept::is_comment_or_blank;
+using zept::read_address_table;
+using zept::read_unit_lines;
+inline std::vector<std::string> blank_words(std::string_view line) { return blank_separated_words(line); }
 
 // The first of the files that exists.
 std::string first_existing(std::initializer_list<const char*> paths);
 
-// One "name address mask" line of the networks or interface table.
-struct AddressEntry {
-  std::string name;
-  std::string address;
-  std::string mask;
-};
-// The lines of three or more words, comments left out; empty when missing.
-std::vector<AddressEntry> read_address_table(const std::string& path);
 // /var/run/networks, else /var/config/networks.
 std::vector<AddressEntry> read_running_networks();
 
