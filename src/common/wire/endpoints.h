@@ -36,6 +36,7 @@
 //                                          (login_notice.h)
 //
 // Files that cross a process boundary: the web session file (session_record.h),
+// the network address tables cfgd writes and the pages read (address_table.h),
 // job files (job_file.h), request files
 // of "send-sms" (request_file.h), outbox record and page files, the pid
 // records of /var/run/mlink_pid_file (mlink_pid_record.h), the interface
