@@ -19,25 +19,49 @@ function pageLink(page) {
 
 // SMS users see only their own pages; the unit's level-dependent script
 // includes, kept inert in a template element, tell which list applies.
+// Pages only the administrator may open carry no probe.
 function isSmsUser() {
   var probe = document.getElementById("levelProbe");
   return probe !== null && probe.innerHTML.indexOf("_usr.js") >= 0;
 }
 
+// The menu: page, arguments of its first view, label, open to SMS users.
+var menuEntries = [
+  ["home.html", "", "Home", false],
+  ["smsSend.html", "", "Send SMS", true],
+  ["smsPhone.html", "&[null]&1&5", "Address Book", false],
+  ["smsGroups.html", "&0&1", "Groups", false],
+  ["smsUsers.html", "&1", "SMS Users", false],
+];
+
+// Only the administrator passes the unit's admin check, so every page but
+// an SMS user's knows the name; an SMS user's name is kept from the login.
+function loginName() {
+  if (!isSmsUser()) return "admin";
+  try { return window.sessionStorage.getItem("loginName") || ""; } catch (e) { return ""; }
+}
+
 function showHeader(active) {
-  var links = [];
-  if (!isSmsUser()) links.push(["home.html", "Home"]);
-  links.push(["smsSend.html", "Send SMS"]);
   var nav = document.getElementById("mainNav");
   if (!nav) return;
+  var smsUser = isSmsUser();
   nav.textContent = "";
-  links.forEach(function (link) {
+  menuEntries.forEach(function (entry) {
+    if (smsUser && !entry[3]) return;
     var a = document.createElement("a");
-    a.href = pageLink(link[0]);
-    a.textContent = link[1];
-    if (link[0] === active) a.className = "active";
+    a.href = pageLink(entry[0]) + entry[1];
+    a.textContent = entry[2];
+    if (entry[0] === active) a.className = "active";
     nav.appendChild(a);
   });
+  var user = document.querySelector("header.bar .user");
+  var name = loginName();
+  if (user && name !== "" && !document.getElementById("loginName")) {
+    var shown = document.createElement("span");
+    shown.id = "loginName";
+    shown.textContent = name;
+    user.insertBefore(shown, user.firstChild);
+  }
 }
 
 function checkLogin(form) {
@@ -45,6 +69,7 @@ function checkLogin(form) {
     alert("Enter the user name and the password.");
     return false;
   }
+  try { window.sessionStorage.setItem("loginName", form.userName.value.trim()); } catch (e) { /* private mode */ }
   return true;
 }
 
@@ -182,4 +207,273 @@ function showSentNotice() {
   document.getElementById("sentNotice").hidden = false;
   // A reload shows the empty form without the notice.
   if (window.history.replaceState) window.history.replaceState(null, "", pageLink("smsSend.html"));
+}
+
+// --- Address book, groups and users ---
+
+var fieldMark = "^|^";
+var maxdesc = 199;
+
+// A page argument: no spaces (the unit marks them "*^*") and no bare "&".
+function pageArgument(text) {
+  return encodeURIComponent(String(text).replace(/ /g, "*^*"));
+}
+
+function go(address) { window.location.href = address; }
+
+// The check boxes "list" of a form: one element, a list, or none.
+function listBoxes(list) {
+  if (!list) return [];
+  return list.length === undefined ? [list] : Array.prototype.slice.call(list);
+}
+
+function check(list) {
+  var all = document.getElementsByName("selall")[0];
+  listBoxes(list).forEach(function (box) { box.checked = all ? all.checked : true; });
+}
+
+// The row numbers of the ticked "list" boxes (their ids are "list<row>").
+function checkedRows(form) {
+  return listBoxes(form.list).filter(function (box) { return box.checked; })
+    .map(function (box) { return box.id.replace(/^list/, ""); });
+}
+
+function rowField(name, row) {
+  var field = document.getElementsByName(name + row)[0];
+  return field ? field.value : "";
+}
+
+// Posts the commands through the form handler, then shows `next`.
+function postCommands(commands, next) {
+  var form = document.getElementById("commandForm");
+  form.textContent = "";
+  var add = function (name, value) {
+    var input = document.createElement("input");
+    input.type = "hidden";
+    input.name = name;
+    input.value = value;
+    form.appendChild(input);
+  };
+  add("userid", pageUserId());
+  add("fileName", next);
+  commands.forEach(function (command, i) { add("command" + (i + 1), command); });
+  form.submit();
+}
+
+function submitTheForm(form) {
+  if (form.userid) form.userid.value = pageUserId();
+  form.submit();
+}
+
+// The page number box of the navigators.
+function submitpg(prefix, extra, box) {
+  var pages = parseInt((document.getElementsByName("max_pg_no")[0] || {}).value, 10) || 1;
+  var number = parseInt(box.value, 10);
+  if (!/^[0-9]+$/.test(box.value.trim()) || number < 1 || number > pages) {
+    alert("Enter a page number from 1 to " + pages + ".");
+    return;
+  }
+  var start = (number - 1) * 10 + 1;
+  var address = "/" + prefix;
+  if (prefix.indexOf("smsEditgrp.html") === 0) { editgrp(prefix, extra, String(start)); return; }
+  if (extra !== "") address += "&" + pageArgument(extra);
+  address += "&" + start;
+  if (prefix.indexOf("smsPhone.html") === 0) address += "&5";
+  go(address);
+}
+
+// A text field's problem for the unit, or "" when it may be sent.
+function fieldProblem(label, text, required, longest) {
+  if (required && text.trim() === "") return "Enter the " + label + ".";
+  if (text.length > longest) return "The " + label + " may have at most " + longest + " characters.";
+  if (text.indexOf(fieldMark) >= 0) return "The " + label + " may not contain \u201c^|^\u201d.";
+  if (/[\r\n]/.test(text) && label !== "description") return "The " + label + " must be one line.";
+  return "";
+}
+
+function firstProblem(checks) {
+  for (var i = 0; i < checks.length; i++) if (checks[i] !== "") return checks[i];
+  return "";
+}
+
+function textCounter(field, most) {
+  if (field.value.length > most) field.value = field.value.substring(0, most);
+  var left = document.getElementById("descLeft");
+  if (left) left.textContent = (most - field.value.length) + " characters left";
+}
+
+function phoneNumberProblem(number) {
+  return /^\+?[0-9]+$/.test(number.trim()) ? "" : "The phone number may hold digits and a leading + only.";
+}
+
+var addressBookPage = "smsPhone.html?[null]&1&5";
+
+// The address book page.
+function viewdesc(row) { go(pageLink("viewDescription.html") + "&" + row); }
+function replace_space(page, args) { go("/" + page + args.replace(/ /g, "*^*")); }
+
+function searchval() {
+  var text = document.getElementsByName("searchtxt")[0].value.trim();
+  var problem = fieldProblem("search text", text, false, 50);
+  if (problem !== "") { alert(problem); return; }
+  var page = window.location.pathname.replace(/^\//, "");
+  var address = pageLink(page) + "&" + (text === "" ? "[null]" : pageArgument(text)) + "&1";
+  if (page === "smsPhone.html") address += "&5";
+  else if (pageArguments().length >= 3) address += "&" + pageArguments()[2];
+  go(address);
+}
+
+// The user list calls it with a user's name and row; the contact lists
+// without arguments.
+function delelem(userName) {
+  if (userName !== undefined) { delelemUser(userName); return; }
+  var form = document.getElementsByName("list")[0] ? document.getElementsByName("list")[0].form : null;
+  var rows = form ? checkedRows(form) : [];
+  if (rows.length === 0) { alert("Select the entries to delete."); return; }
+  if (!confirm("Delete " + rows.length + (rows.length === 1 ? " entry?" : " entries?"))) return;
+  var group = document.getElementsByName("groupname")[0];
+  if (group && window.location.pathname === "/smsEditgrp.html") {
+    var pairs = rows.map(function (row) { return rowField("usrnm", row) + fieldMark + rowField("phno", row) + fieldMark; });
+    postCommands(["del-sms group " + group.value + fieldMark + pairs.join("")], editGroupPage(group.value));
+    return;
+  }
+  postCommands(rows.map(function (row) {
+    return "del-sms phone_book " + rowField("usrnm", row) + fieldMark + rowField("phno", row) + fieldMark;
+  }), addressBookPage);
+}
+
+function checkContact(name, number, description) {
+  return firstProblem([fieldProblem("name", name, true, 50), fieldProblem("phone number", number, true, 50),
+                       phoneNumberProblem(number), fieldProblem("description", description, false, maxdesc)]);
+}
+
+function addContact() {
+  var name = document.getElementById("newname").value.trim();
+  var number = document.getElementById("newphno").value.trim();
+  var description = document.getElementById("newdescrp").value.replace(/\r/g, "");
+  var problem = checkContact(name, number, description);
+  if (problem !== "") { alert(problem); return false; }
+  postCommands(["add-sms phone_book " + name + fieldMark + number + fieldMark + description + fieldMark],
+               addressBookPage);
+  return false;
+}
+
+function editContact() {
+  var form = document.getElementById("editForm");
+  var name = form.newname.value.trim(), number = form.newphno.value.trim();
+  var description = form.newdescrp.value.replace(/\r/g, "");
+  var problem = checkContact(name, number, description);
+  if (problem !== "") { alert(problem); return false; }
+  postCommands(["edit-sms phone_book " + form.newname.defaultValue + fieldMark + form.newphno.defaultValue +
+                fieldMark + name + fieldMark + number + fieldMark + description + fieldMark], addressBookPage);
+  return false;
+}
+
+// Groups.
+var groupListPage = "smsGroups.html?0&1";
+function editGroupPage(name) { return "smsEditgrp.html?" + pageArgument(name) + "&1"; }
+
+// From the group list with the group's name; from the member pages'
+// navigator with the page, the name and the start.
+function editgrp(nameOrPage, name, start) {
+  if (name === undefined) go(pageLink("smsEditgrp.html") + "&" + pageArgument(nameOrPage) + "&1");
+  else go("/" + nameOrPage + "&" + pageArgument(name) + "&" + start);
+}
+
+function delfrm() {
+  var form = document.getElementsByName("list")[0].form;
+  var names = listBoxes(form.list).filter(function (box) { return box.checked; })
+    .map(function (box) { return box.value; });
+  if (names.length === 0) { alert("Select the groups to delete."); return; }
+  if (!confirm("Delete " + names.length + (names.length === 1 ? " group?" : " groups?"))) return;
+  postCommands(["del-sms groups " + names.map(function (n) { return n + fieldMark; }).join("")], groupListPage);
+}
+
+function groupNameProblem(name) { return fieldProblem("group name", name, true, 49); }
+
+function addGroup() {
+  var name = document.getElementById("grpnm").value.trim();
+  var problem = groupNameProblem(name);
+  if (problem !== "") { alert(problem); return false; }
+  // The new group opens for its members to be added.
+  postCommands(["add-sms groups " + name + fieldMark], editGroupPage(name));
+  return false;
+}
+
+function editgrpname() {
+  var form = document.getElementsByName("frm1")[0];
+  var old = document.getElementsByName("groupname")[0].value;
+  var name = form.grpnm.value.trim();
+  var problem = groupNameProblem(name);
+  if (problem !== "") { alert(problem); return; }
+  if (name === old) { go(pageLink("smsGroups.html") + "&0&1"); return; }
+  postCommands(["edit-sms groups " + old + fieldMark + name + fieldMark], groupListPage);
+}
+
+function add_members() {
+  var group = document.getElementsByName("groupname")[0].value;
+  // The picker's page links drop the group: it is kept for the picker here.
+  try { window.sessionStorage.setItem("pickerGroup", group); } catch (e) { /* private mode */ }
+  go(pageLink("viewPhoneBook.html") + "&[null]&1&" + pageArgument(group));
+}
+
+// The contact picker: the ticked contacts join the group it was opened for.
+function post_value() {
+  var group = (document.getElementsByName("groupname")[0] || {}).value || "";
+  if (group === "") { try { group = window.sessionStorage.getItem("pickerGroup") || ""; } catch (e) { /* none */ } }
+  if (group === "") { alert("Open this page from a group's page."); return; }
+  var form = document.getElementsByName("list")[0].form;
+  var rows = checkedRows(form);
+  if (rows.length === 0) { alert("Select the contacts to add."); return; }
+  var pairs = rows.map(function (row) { return rowField("usrnm", row) + fieldMark + rowField("phno", row) + fieldMark; });
+  postCommands(["add-sms group " + group.replace(/\*\^\*/g, " ") + fieldMark + pairs.join("")],
+               editGroupPage(group.replace(/\*\^\*/g, " ")));
+}
+
+// SMS users.
+function delelemUser(name) {
+  if (!confirm("Delete the user " + name + "?")) {
+    listBoxes(document.querySelectorAll("input[id^=list]")).forEach(function (box) { box.checked = false; });
+    return;
+  }
+  postCommands(["del user " + name], "smsUsers.html?1");
+}
+
+function addUser() {
+  var form = document.getElementById("userForm");
+  var name = form.newuser.value.trim();
+  var problem = firstProblem([
+    fieldProblem("user name", name, true, 39),
+    /^[A-Za-z0-9_.][A-Za-z0-9_.-]*$/.test(name) || name === "" ? "" :
+      "The user name may hold letters, digits, \u201c.\u201d, \u201c_\u201d and \u201c-\u201d only.",
+    name === "admin" ? "The name admin is taken." : "",
+    form.newpass.value === "" ? "Enter the password." : "",
+    form.newpass.value.length > 39 ? "The password may have at most 39 characters." : "",
+    /\s/.test(form.newpass.value) ? "The password may not contain spaces." : "",
+    form.newpass.value !== form.newpass2.value ? "The two passwords differ." : "",
+  ]);
+  if (problem !== "") { alert(problem); return false; }
+  postCommands(["set user " + name + " " + form.newpass.value + " " + form.level.value], "smsUsers.html?1");
+  return false;
+}
+
+// Enter in a list page's search box searches instead of posting the form.
+function bindSearchEnter() {
+  var box = document.getElementsByName("searchtxt")[0];
+  if (!box) return;
+  box.addEventListener("keydown", function (event) {
+    if (event.key === "Enter") { event.preventDefault(); searchval(); }
+  });
+}
+
+// The one-contact pages read the last listing: a stale link finds nothing.
+function showMissingEntry(formId) {
+  var form = document.getElementById(formId);
+  if (!form || form.querySelector("table")) return;
+  var note = document.createElement("p");
+  note.className = "notice error";
+  note.textContent = "This contact is no longer listed. Open it again from the address book.";
+  form.insertBefore(note, form.firstChild);
+  var save = document.getElementById("saveButton");
+  if (save) save.hidden = true;
 }

@@ -119,7 +119,8 @@ test("the administrator logs in and lands on the home page", async () => {
   const id = Number(address.search.slice(1));
   assert.ok(id >= 2985, "session id " + id);
   assert.equal(await page.locator("h1").textContent(), "Home");
-  assert.deepEqual(await page.locator("#mainNav a").allTextContents(), ["Home", "Send SMS"]);
+  assert.deepEqual(await page.locator("#mainNav a").allTextContents(),
+    ["Home", "Send SMS", "Address Book", "Groups", "SMS Users"]);
   assert.ok(!page.url().includes("admin"), "no credentials in the address");
   assert.deepEqual(sessions().find((s) => s.user === "admin"), { ip: "127.0.0.1", user: "admin", id });
   await screenshot(page, "home-desktop");

@@ -1,0 +1,160 @@
+// The address book, group and SMS user pages as the administrator uses
+// them: every page opens without a script error, contacts with markup in
+// their names show as text, a group gets two members, an SMS user is added.
+// Run by tests/browser/run inside a sandboxed unit.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+const root = process.env.ZEPT_ROOT;
+const base = process.env.ZEPT_WEB_URL;
+const results = process.env.ZEPT_BROWSER_RESULTS;
+const desktop = { width: 1280, height: 800 };
+const phone = { width: 390, height: 844 };
+
+let browser;
+
+before(async () => {
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM,
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+});
+
+after(async () => { await browser?.close(); });
+
+// A page that records every script error and every dialog; `expect` lists
+// the confirm questions it accepts, anything else fails the test.
+async function watchedPage(expect) {
+  const context = await browser.newContext({ viewport: desktop });
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push("script error: " + error.message));
+  page.on("dialog", async (dialog) => {
+    if (dialog.type() === "confirm" && expect.some((question) => dialog.message().startsWith(question))) {
+      await dialog.accept();
+    } else {
+      problems.push(dialog.type() + ": " + dialog.message());
+      await dialog.dismiss();
+    }
+  });
+  return { page, problems };
+}
+
+async function logIn(page) {
+  await page.goto(base + "/login.html");
+  await page.fill("#userName", "admin");
+  await page.fill("#password", "admin");
+  await Promise.all([page.waitForURL(/\/home\.html\?[0-9]+$/), page.click("#loginButton")]);
+  return new URL(page.url()).search.slice(1);
+}
+
+async function screenshots(page, name) {
+  await page.setViewportSize(desktop);
+  await page.screenshot({ path: path.join(results, name + "-desktop.png"), fullPage: true });
+  await page.setViewportSize(phone);
+  await page.screenshot({ path: path.join(results, name + "-phone.png"), fullPage: true });
+  await page.setViewportSize(desktop);
+}
+
+async function submitAndLand(page, selector, landing) {
+  await Promise.all([page.waitForURL(landing), page.click(selector)]);
+}
+
+const contacts = [
+  ["<script>alert(1)</script>", "+4915100000011", "markup & \"quotes\""],
+  ["Anna Berg", "+4915100000012", "first member"],
+  ["Carl O'Neil", "+4915100000013", ""],
+];
+
+test("the administrator keeps the address book, a group and an SMS user", async () => {
+  const { page, problems } = await watchedPage(["Delete"]);
+  const id = await logIn(page);
+  const at = (file, args = "") => base + "/" + file + "?" + id + args;
+
+  assert.deepEqual(await page.locator("#mainNav a").allTextContents(),
+    ["Home", "Send SMS", "Address Book", "Groups", "SMS Users"]);
+  assert.equal(await page.locator("#loginName").textContent(), "admin");
+
+  // Every new page opens, the empty lists included.
+  for (const [file, args] of [["smsPhone.html", "&[null]&1&5"], ["smsAddno.html", ""], ["smsGroups.html", "&0&1"],
+                              ["smsAddgrp.html", ""], ["smsUsers.html", "&1"], ["smsAdduser.html", ""]]) {
+    await page.goto(at(file, args));
+    assert.equal(new URL(page.url()).pathname, "/" + file);
+  }
+
+  // A form checks its fields before it posts.
+  await page.goto(at("smsAddno.html"));
+  await page.fill("#newname", "Nobody");
+  await page.fill("#newphno", "not a number");
+  problems.length = 0;
+  await page.click("#saveButton");
+  assert.equal(problems.length, 1);
+  assert.match(problems[0], /phone number/);
+  problems.length = 0;
+  assert.equal(new URL(page.url()).pathname, "/smsAddno.html");
+
+  for (const [name, number, description] of contacts) {
+    await page.goto(at("smsAddno.html"));
+    await page.fill("#newname", name);
+    await page.fill("#newphno", number);
+    await page.fill("#newdescrp", description);
+    await submitAndLand(page, "#saveButton", /\/smsPhone\.html\?/);
+  }
+  assert.equal(await page.locator("header .active").textContent(), "Address Book");
+  const names = await page.locator("table.list td[id$='1']").allTextContents();
+  assert.deepEqual(names.map((n) => n.trim()).sort(), contacts.map((c) => c[0]).sort());
+  await screenshots(page, "address-book");
+
+  // The description of the contact with markup, shown as text.
+  const row = await page.locator("input[name^=usrnm][value='<script>alert(1)</script>']").getAttribute("name");
+  await page.click("#td" + row.slice(5) + "3 a");
+  await page.waitForURL(/\/viewDescription\.html\?/);
+  assert.equal(await page.locator("textarea[name=newdescrp]").inputValue(), "markup & \"quotes\"");
+  await screenshots(page, "contact");
+
+  // A group with two members, picked from the address book.
+  await page.goto(at("smsAddgrp.html"));
+  await page.fill("#grpnm", "Night shift");
+  await submitAndLand(page, "#saveButton", /\/smsEditgrp\.html\?/);
+  await Promise.all([page.waitForURL(/\/viewPhoneBook\.html\?/), page.click("input[value='Add Members']")]);
+  for (const name of ["Anna Berg", "<script>alert(1)</script>"]) {
+    await page.locator("input[name=list]").filter({ has: page.locator("xpath=.") })
+      .and(page.locator(`input[value="${name.replace(/"/g, '\\"')}"]`)).check();
+  }
+  await screenshots(page, "pick-members");
+  await submitAndLand(page, "input[value=Add]", /\/smsEditgrp\.html\?/);
+  const members = await page.locator("form[name=frm2] table.list td[id$='1']").allTextContents();
+  assert.deepEqual(members.map((m) => m.trim()).sort(), ["<script>alert(1)</script>", "Anna Berg"].sort());
+  await screenshots(page, "group");
+  await page.goto(at("smsGroups.html", "&0&1"));
+  assert.deepEqual((await page.locator("table.list td[id$='1']").allTextContents()).map((g) => g.trim()),
+    ["Night shift"]);
+  await screenshots(page, "groups");
+
+  // Deleting a contact from the list.
+  const anna = (await page.goto(at("smsPhone.html", "&[null]&1&5")),
+    await page.locator("input[name=list][value='Anna Berg']").getAttribute("id"));
+  await page.check("#" + anna);
+  await submitAndLand(page, "input[value=Delete]", /\/smsPhone\.html\?/);
+  assert.ok(!(await page.locator("table.list").textContent()).includes("Anna Berg"));
+
+  // An SMS user.
+  await page.goto(at("smsAdduser.html"));
+  await page.fill("#newuser", "night-desk");
+  await page.fill("#newpass", "desk-secret");
+  await page.fill("#newpass2", "desk-secret");
+  await screenshots(page, "add-user");
+  await submitAndLand(page, "#saveButton", /\/smsUsers\.html\?/);
+  const users = (await page.locator("table.list td").allTextContents()).map((u) => u.trim());
+  assert.ok(users.includes("night-desk"), users.join(","));
+  assert.match(fs.readFileSync(path.join(root, "var/config/user-sms"), "latin1"), /^night-desk\^\|\^\$.*\^\|\^Sender\^\|\^$/m);
+  assert.ok(!fs.readFileSync(path.join(root, "var/config/user-sms"), "latin1").includes("desk-secret"));
+  await screenshots(page, "users");
+
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
