@@ -1,5 +1,7 @@
 // cfgd: the configuration command service. Loads the grammar once, then
 // answers one command datagram at a time on 127.0.0.1:32000.
+#include <signal.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -35,11 +37,25 @@ GrammarTree load_or_report() {
   return std::move(load.tree);
 }
 
+volatile std::sig_atomic_t stop_requested = 0;
+
+void request_stop(int) { stop_requested = 1; }
+
+// SIGTERM ends cfgd between requests, so a change answered is also recorded.
+void stop_between_requests_on_sigterm() {
+  struct sigaction action {};
+  action.sa_handler = request_stop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: the wait for the next request ends
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 }  // namespace
 
 int main() {
   use_c_locale();
   std::signal(SIGPIPE, SIG_IGN);
+  stop_between_requests_on_sigterm();
   log_open("cfgd", LOG_DAEMON);
 
   GrammarTree tree = load_or_report();
@@ -52,5 +68,6 @@ int main() {
     return 1;
   }
   const auto& handlers = handler_table();
-  while (true) serve_one_request(socket.get(), tree, handlers, context);
+  while (!stop_requested) serve_one_request(socket.get(), tree, handlers, context);
+  return 0;
 }

@@ -100,14 +100,17 @@ TEST(CfgdService, BadRequestsAreAnsweredErrorAndChangeNothing) {
     EXPECT_EQ(unit.last_answer_size(), kCfgdAnswerSize);
   }
   EXPECT_TRUE(unit.running());
-  // Only the one real command changed a file.
-  auto after = snapshot(unit.root / "/var/config");
+  // Only the one real command changed a file: undone, the settings are as
+  // before. Its buildrun line is written after the answer, so wait for it.
   unit.ask("set sntp status disable");
+  ASSERT_TRUE(test::wait_until([&] {
+    return test::read_file(unit.root / "/var/config/buildrun") == "set sntp status disable\n" &&
+           !fs::exists(unit.root / "/var/config/buildrun_tmp");
+  }));
   for (auto& [name, content] : snapshot(unit.root / "/var/config")) {
     if (name == "buildrun") continue;
     EXPECT_EQ(content, before[name]) << name;
   }
-  (void)after;
 }
 
 TEST(CfgdService, GrammarFaultsLeaveEveryCommandAnsweredError) {
