@@ -1,20 +1,11 @@
 #include "command_words.h"
 
+#include "text_lines.h"
+
 namespace zept::cfgd {
 
 CommandWords split_command_words(std::string_view text) {
-  text = text.substr(0, text.find('\n'));
-  CommandWords words;
-  size_t position = 0;
-  while (position < text.size()) {
-    size_t start = text.find_first_not_of(' ', position);
-    if (start == std::string_view::npos) break;
-    size_t end = text.find(' ', start);
-    if (end == std::string_view::npos) end = text.size();
-    words.emplace_back(text.substr(start, end - start));
-    position = end;
-  }
-  return words;
+  return separated_words(text.substr(0, text.find('\n')), " ");
 }
 
 std::string join_words(const CommandWords& words, size_t count) {

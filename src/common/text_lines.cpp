@@ -28,19 +28,21 @@ bool write_unit_lines(const std::string& path, const std::vector<std::string>& l
   return replace_file_whole(path, text, new_file_mode);
 }
 
-std::vector<std::string> blank_separated_words(std::string_view line) {
+std::vector<std::string> separated_words(std::string_view text, std::string_view separators, size_t limit) {
   std::vector<std::string> words;
   size_t position = 0;
-  while (position < line.size()) {
-    size_t start = line.find_first_not_of(" \t", position);
+  while (position < text.size() && words.size() < limit) {
+    size_t start = text.find_first_not_of(separators, position);
     if (start == std::string_view::npos) break;
-    size_t end = line.find_first_of(" \t", start);
-    if (end == std::string_view::npos) end = line.size();
-    words.emplace_back(line.substr(start, end - start));
+    size_t end = text.find_first_of(separators, start);
+    if (end == std::string_view::npos) end = text.size();
+    words.emplace_back(text.substr(start, end - start));
     position = end;
   }
   return words;
 }
+
+std::vector<std::string> blank_separated_words(std::string_view line) { return separated_words(line, " \t"); }
 
 bool is_comment_or_blank(std::string_view line) {
   size_t first = line.find_first_not_of(" \t");

@@ -20,6 +20,11 @@ std::optional<std::vector<std::string>> read_unit_lines(const std::string& path)
 bool write_unit_lines(const std::string& path, const std::vector<std::string>& lines,
                       mode_t new_file_mode = 0644);
 
+// The words of a text split at runs of any of `separators`; at most `limit`
+// words are kept.
+std::vector<std::string> separated_words(std::string_view text, std::string_view separators,
+                                         size_t limit = static_cast<size_t>(-1));
+
 // The words of a line, split at runs of blanks and tabs.
 std::vector<std::string> blank_separated_words(std::string_view line);
 

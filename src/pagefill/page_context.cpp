@@ -4,24 +4,14 @@
 
 #include "cli_common_api.h"
 #include "parsing.h"
+#include "text_lines.h"
 #include "unit_path.h"
 #include "whole_number.h"
 
 namespace zept::pagefill {
 
 TagTokens split_tag_tokens(std::string_view text) {
-  text = text.substr(0, text.find('\n'));
-  TagTokens tokens;
-  size_t position = 0;
-  while (position < text.size() && tokens.size() < kMaxTagTokens) {
-    size_t start = text.find_first_not_of(' ', position);
-    if (start == std::string_view::npos) break;
-    size_t end = text.find(' ', start);
-    if (end == std::string_view::npos) end = text.size();
-    tokens.emplace_back(text.substr(start, end - start));
-    position = end;
-  }
-  return tokens;
+  return separated_words(text.substr(0, text.find('\n')), " ", kMaxTagTokens);
 }
 
 const std::string& token_at(const TagTokens& tokens, size_t index) {
