@@ -25,14 +25,72 @@ function isSmsUser() {
   return probe !== null && probe.innerHTML.indexOf("_usr.js") >= 0;
 }
 
-// The menu: page, arguments of its first view, label, open to SMS users.
-var menuEntries = [
-  ["home.html", "", "Home", false],
-  ["smsSend.html", "", "Send SMS", true],
-  ["smsPhone.html", "&[null]&1&5", "Address Book", false],
-  ["smsGroups.html", "&0&1", "Groups", false],
-  ["smsUsers.html", "&1", "SMS Users", false],
+// The menu, in sections. Each entry: page, arguments of its first view,
+// label, open to SMS users, section. A page that belongs to a section but has
+// no entry of its own (an edit form, a step of the import) names its section
+// with showHeader(page, section).
+var menuSections = [
+  ["home", "Home"],
+  ["sms", "Messages"],
+  ["book", "Address Book"],
+  ["triggers", "Triggers"],
+  ["stats", "Statistics & Logs"],
+  ["settings", "SMS Settings"],
+  ["system", "System"],
 ];
+
+var menuEntries = [
+  ["home.html", "", "Home", true, "home"],
+  ["smsSend.html", "", "Send SMS", true, "sms"],
+  ["smsInbox.html", "&1&1", "Inbox", true, "sms"],
+  ["smsSent.html", "&1", "Outbox", true, "sms"],
+  ["smsPhone.html", "&[null]&1&5", "Contacts", false, "book"],
+  ["smsGroups.html", "&0&1", "Groups", false, "book"],
+  ["smsUsers.html", "&1", "SMS Users", false, "book"],
+  ["ieImport.html", "", "Import CSV", false, "book"],
+  ["ieExport.html", "", "Export CSV", false, "book"],
+  ["trigSms.html", "&1", "Broadcast Triggers", false, "triggers"],
+  ["trigTriggers.html", "&1", "Action Triggers", false, "triggers"],
+  ["trigPreconfsms.html", "&1", "Preconfigured SMS", false, "triggers"],
+  ["trigAuthlist.html", "&1", "Authorised Senders", false, "triggers"],
+  ["statsTextwell.html", "&1", "SMS Statistics", false, "stats"],
+  ["statsSendlog.html", "&1", "Sent Log", false, "stats"],
+  ["statsRecvlog.html", "&1", "Received Log", false, "stats"],
+  ["statsSmsfaillog.html", "&1", "Failure Log", false, "stats"],
+  ["statsLivelog.html", "&1", "Live Log", false, "stats"],
+  ["statsHttpsent.html", "", "HTTP Send History", false, "stats"],
+  ["statsHttpfail.html", "", "HTTP Send Failures", false, "stats"],
+  ["statsLogtraces.html", "", "System Log", false, "stats"],
+  ["statsLbload.html", "", "Load Balancer", false, "stats"],
+  ["netCellmodem.html", "&1", "Modem", false, "settings"],
+  ["smsIntlmsg.html", "&1", "International Dialing", false, "settings"],
+  ["smsPortConfig.html", "", "Send Interface", false, "settings"],
+  ["smsRecvapi.html", "", "Push Delivery", false, "settings"],
+  ["lbdetails.html", "&1", "Load Balancer", false, "settings"],
+  ["netSettings.html", "", "Network", false, "system"],
+  ["adminAccess.html", "", "Administration Access", false, "system"],
+  ["adminTime.html", "", "Time", false, "system"],
+  ["adminEmail.html", "", "E-mail Notification", false, "system"],
+  ["adminTools.html", "&1", "Tools", false, "system"],
+  ["adminSave.html", "", "Save and Restart", false, "system"],
+  ["adminFactory.html", "", "Factory Defaults", false, "system"],
+];
+
+function visibleMenuEntries(smsUser) {
+  return menuEntries.filter(function (entry) { return !smsUser || entry[3]; });
+}
+
+function menuEntryOf(page) {
+  for (var i = 0; i < menuEntries.length; i++) if (menuEntries[i][0] === page) return menuEntries[i];
+  return null;
+}
+
+function menuLink(entry, label) {
+  var a = document.createElement("a");
+  a.href = pageLink(entry[0]) + entry[1];
+  a.textContent = label;
+  return a;
+}
 
 // Only the administrator passes the unit's admin check, so every page but
 // an SMS user's knows the name; an SMS user's name is kept from the login.
@@ -41,19 +99,39 @@ function loginName() {
   try { return window.sessionStorage.getItem("loginName") || ""; } catch (e) { return ""; }
 }
 
-function showHeader(active) {
+// Draws the section bar into #mainNav and, below the header, the pages of
+// the current section; both mark where the user is.
+function showHeader(active, section) {
   var nav = document.getElementById("mainNav");
   if (!nav) return;
-  var smsUser = isSmsUser();
+  var entries = visibleMenuEntries(isSmsUser());
+  var own = menuEntryOf(active);
+  var current = section || (own ? own[4] : "");
   nav.textContent = "";
-  menuEntries.forEach(function (entry) {
-    if (smsUser && !entry[3]) return;
-    var a = document.createElement("a");
-    a.href = pageLink(entry[0]) + entry[1];
-    a.textContent = entry[2];
-    if (entry[0] === active) a.className = "active";
+  menuSections.forEach(function (item) {
+    var first = entries.filter(function (entry) { return entry[4] === item[0]; })[0];
+    if (!first) return;
+    var a = menuLink(first, item[1]);
+    if (item[0] === current) a.className = "active";
     nav.appendChild(a);
   });
+  var pages = entries.filter(function (entry) { return entry[4] === current; });
+  var bar = document.getElementById("subNav");
+  if (!bar && pages.length > 1) {
+    bar = document.createElement("nav");
+    bar.id = "subNav";
+    bar.setAttribute("aria-label", "Pages of this section");
+    var header = document.querySelector("header.bar");
+    header.parentNode.insertBefore(bar, header.nextSibling);
+  }
+  if (bar) {
+    bar.textContent = "";
+    pages.forEach(function (entry) {
+      var a = menuLink(entry, entry[2]);
+      if (entry[0] === active) a.className = "active";
+      bar.appendChild(a);
+    });
+  }
   var user = document.querySelector("header.bar .user");
   var name = loginName();
   if (user && name !== "" && !document.getElementById("loginName")) {

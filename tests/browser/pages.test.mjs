@@ -8,17 +8,11 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
 import path from "node:path";
-import { chromium } from "playwright-core";
+import { root, base, bin, desktop, phone, adminSections, browser, useBrowser, screenshot, modem, submitted, eventually }
+  from "./support.mjs";
 
-const root = process.env.ZEPT_ROOT;
-const base = process.env.ZEPT_WEB_URL;
-const bin = process.env.ZEPT_BIN_DIR;
-const results = process.env.ZEPT_BROWSER_RESULTS;
+useBrowser();
 
-const desktop = { width: 1280, height: 800 };
-const phone = { width: 390, height: 844 };
-
-let browser;
 let otherAddress;
 
 // A second client address: connections to this forwarder reach the web
@@ -38,20 +32,9 @@ function forwarderFrom(localAddress) {
   });
 }
 
-before(async () => {
-  // This machine has no network beyond loopback: no background fetches.
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM,
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
-  otherAddress = await forwarderFrom("127.0.0.2");
-});
+before(async () => { otherAddress = await forwarderFrom("127.0.0.2"); });
 
-after(async () => {
-  await browser?.close();
-  otherAddress?.close();
-});
+after(() => { otherAddress?.close(); });
 
 async function newPage(viewport = desktop) {
   const context = await browser.newContext({ viewport });
@@ -68,9 +51,6 @@ async function logIn(page, user, password) {
   return new URL(page.url());
 }
 
-async function screenshot(page, name) {
-  await page.screenshot({ path: path.join(results, name + ".png"), fullPage: true });
-}
 
 function sessionFile() {
   return fs.readFileSync(path.join(root, "var/run/.session_file"));
@@ -87,24 +67,8 @@ function sessions() {
   return list;
 }
 
-function modem(...command) {
-  return execFileSync(path.join(bin, "modemctl"), ["--control", path.join(root, "var/run/modemsim.ctl"), ...command],
-    { encoding: "utf8" });
-}
 
-function submitted() {
-  return modem("submitted").split("\n").filter((line) => line.startsWith("message "));
-}
 
-async function eventually(check, what, seconds = 20) {
-  const until = Date.now() + seconds * 1000;
-  for (;;) {
-    const value = check();
-    if (value) return value;
-    if (Date.now() > until) assert.fail("gave up waiting for " + what);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
 
 test("the administrator logs in and lands on the home page", async () => {
   const page = await newPage();
@@ -120,7 +84,7 @@ test("the administrator logs in and lands on the home page", async () => {
   assert.ok(id >= 2985, "session id " + id);
   assert.equal(await page.locator("h1").textContent(), "Home");
   assert.deepEqual(await page.locator("#mainNav a").allTextContents(),
-    ["Home", "Send SMS", "Address Book", "Groups", "SMS Users"]);
+    adminSections);
   assert.ok(!page.url().includes("admin"), "no credentials in the address");
   assert.deepEqual(sessions().find((s) => s.user === "admin"), { ip: "127.0.0.1", user: "admin", id });
   await screenshot(page, "home-desktop");
@@ -147,13 +111,14 @@ test("a wrong password shows the alert and the login page again", async () => {
   await page.context().close();
 });
 
-test("an SMS user lands on the Send SMS page and may not see the home page", async () => {
+test("an SMS user lands on the Send SMS page and may not open the address book", async () => {
   const page = await newPage(phone);
   const address = await logIn(page, "sue", "sue-secret");
   assert.equal(address.pathname, "/smsSend.html");
-  assert.deepEqual(await page.locator("#mainNav a").allTextContents(), ["Send SMS"]);
+  assert.deepEqual(await page.locator("#mainNav a").allTextContents(), ["Home", "Messages"]);
+  assert.deepEqual(await page.locator("#subNav a").allTextContents(), ["Send SMS", "Inbox", "Outbox"]);
   await screenshot(page, "send-phone");
-  await page.goto(base + "/home.html" + address.search);
+  await page.goto(base + "/smsPhone.html" + address.search + "&[null]&1&5");
   await page.waitForURL(/\/accessError\.html$/);
   await page.context().close();
 });
@@ -170,7 +135,7 @@ test("a message typed on the Send SMS page reaches the modem once and the outbox
   modem("clear-submitted");
   const page = await newPage();
   await logIn(page, "admin", "admin");
-  await page.click("#mainNav >> text=Send SMS");
+  await page.click("#mainNav >> text=Messages");
   await page.waitForURL(/\/smsSend\.html\?[0-9]+$/);
   await page.fill("#smsMessage", "Hello from the browser");
   await screenshot(page, "send-desktop");

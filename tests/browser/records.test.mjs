@@ -2,67 +2,11 @@
 // them: every page opens without a script error, contacts with markup in
 // their names show as text, a group gets two members, an SMS user is added.
 // Run by tests/browser/run inside a sandboxed unit.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
-import { chromium } from "playwright-core";
+import { base, adminSections, useBrowser, watchedPage, logIn, screenshots, submitAndLand, readUnitFile } from "./support.mjs";
 
-const root = process.env.ZEPT_ROOT;
-const base = process.env.ZEPT_WEB_URL;
-const results = process.env.ZEPT_BROWSER_RESULTS;
-const desktop = { width: 1280, height: 800 };
-const phone = { width: 390, height: 844 };
-
-let browser;
-
-before(async () => {
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM,
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
-});
-
-after(async () => { await browser?.close(); });
-
-// A page that records every script error and every dialog; `expect` lists
-// the confirm questions it accepts, anything else fails the test.
-async function watchedPage(expect) {
-  const context = await browser.newContext({ viewport: desktop });
-  const page = await context.newPage();
-  const problems = [];
-  page.on("pageerror", (error) => problems.push("script error: " + error.message));
-  page.on("dialog", async (dialog) => {
-    if (dialog.type() === "confirm" && expect.some((question) => dialog.message().startsWith(question))) {
-      await dialog.accept();
-    } else {
-      problems.push(dialog.type() + ": " + dialog.message());
-      await dialog.dismiss();
-    }
-  });
-  return { page, problems };
-}
-
-async function logIn(page) {
-  await page.goto(base + "/login.html");
-  await page.fill("#userName", "admin");
-  await page.fill("#password", "admin");
-  await Promise.all([page.waitForURL(/\/home\.html\?[0-9]+$/), page.click("#loginButton")]);
-  return new URL(page.url()).search.slice(1);
-}
-
-async function screenshots(page, name) {
-  await page.setViewportSize(desktop);
-  await page.screenshot({ path: path.join(results, name + "-desktop.png"), fullPage: true });
-  await page.setViewportSize(phone);
-  await page.screenshot({ path: path.join(results, name + "-phone.png"), fullPage: true });
-  await page.setViewportSize(desktop);
-}
-
-async function submitAndLand(page, selector, landing) {
-  await Promise.all([page.waitForURL(landing), page.click(selector)]);
-}
+useBrowser();
 
 const contacts = [
   ["<script>alert(1)</script>", "+4915100000011", "markup & \"quotes\""],
@@ -76,7 +20,7 @@ test("the administrator keeps the address book, a group and an SMS user", async 
   const at = (file, args = "") => base + "/" + file + "?" + id + args;
 
   assert.deepEqual(await page.locator("#mainNav a").allTextContents(),
-    ["Home", "Send SMS", "Address Book", "Groups", "SMS Users"]);
+    adminSections);
   assert.equal(await page.locator("#loginName").textContent(), "admin");
 
   // Every new page opens, the empty lists included.
@@ -151,8 +95,8 @@ test("the administrator keeps the address book, a group and an SMS user", async 
   await submitAndLand(page, "#saveButton", /\/smsUsers\.html\?/);
   const users = (await page.locator("table.list td").allTextContents()).map((u) => u.trim());
   assert.ok(users.includes("night-desk"), users.join(","));
-  assert.match(fs.readFileSync(path.join(root, "var/config/user-sms"), "latin1"), /^night-desk\^\|\^\$.*\^\|\^Sender\^\|\^$/m);
-  assert.ok(!fs.readFileSync(path.join(root, "var/config/user-sms"), "latin1").includes("desk-secret"));
+  assert.match(readUnitFile("var/config/user-sms"), /^night-desk\^\|\^\$.*\^\|\^Sender\^\|\^$/m);
+  assert.ok(!readUnitFile("var/config/user-sms").includes("desk-secret"));
   await screenshots(page, "users");
 
   assert.deepEqual(problems, []);

@@ -5,6 +5,9 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 bin=$1
+shift
+tests=("$@")
+[ ${#tests[@]} -gt 0 ] || tests=("$here"/*.test.mjs)
 
 root=$(mktemp -d /tmp/zept-browser.XXXXXX)
 trap 'rm -rf "$root"' EXIT
@@ -39,7 +42,7 @@ lighttpd -D -f "$root/etc/lighttpd.conf" >"$logs/lighttpd.out" 2>&1 &
 wait_for 80 lighttpd
 
 status=0
-ZEPT_WEB_URL=http://127.0.0.1 ZEPT_BIN_DIR=$bin node --test --test-concurrency=1 "$here"/*.test.mjs || status=$?
+ZEPT_WEB_URL=http://127.0.0.1 ZEPT_BIN_DIR=$bin node --test --test-concurrency=1 "${tests[@]}" || status=$?
 if [ "$status" -ne 0 ]; then
   for log in lighttpd.error.log msgcore.out formgate.out; do
     [ -s "$logs/$log" ] && { echo "--- $log"; tail -n 30 "$logs/$log"; }
