@@ -352,8 +352,12 @@ function submitpg(prefix, extra, box) {
     return;
   }
   var start = (number - 1) * 10 + 1;
+  // The outbox names its page with a leading "/".
+  prefix = prefix.replace(/^\/+/, "");
   var address = "/" + prefix;
   if (prefix.indexOf("smsEditgrp.html") === 0) { editgrp(prefix, extra, String(start)); return; }
+  // The inbox's links carry the start before the modem.
+  if (prefix.indexOf("smsInbox.html") === 0) { go(address + "&" + start + "&" + pageArgument(extra)); return; }
   if (extra !== "") address += "&" + pageArgument(extra);
   address += "&" + start;
   if (prefix.indexOf("smsPhone.html") === 0) address += "&5";
