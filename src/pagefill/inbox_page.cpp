@@ -56,7 +56,8 @@ std::string inbox_date(const std::string& stored, const std::string& format) {
     return html_escape(stored);
   }
   std::string date;
-  if (format == "dd/mm/yyyy")
+  // A unit that was never given a format shows the outbox's default.
+  if (format.empty() || format == "dd/mm/yyyy")
     date = day + "/" + month + "/" + year;
   else if (format == "mm/dd/yyyy")
     date = month + "/" + day + "/" + year;

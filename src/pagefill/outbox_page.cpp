@@ -1,5 +1,6 @@
 // The outbox page: one page of ten of the current user's sent messages (all
 // users' for the administrator) that txvault writes to a page file.
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -46,6 +47,16 @@ std::pair<std::string, std::string> outbox_date_time(const std::string& d_time, 
   return {html_escape(shown), html_escape(time)};
 }
 
+// The page script shows the value lists of the Unicode forms as the
+// characters; it is told which texts are such lists.
+std::string typed_form_attribute(int encoding, const std::string& stored) {
+  if (encoding != 2 && encoding != 3) return "";
+  if (stored.empty() || stored.size() % 4 != 0) return "";
+  for (char c : stored)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return "";
+  return encoding == 2 ? " data-form=\"hex\"" : " data-form=\"decimal\"";
+}
+
 std::string message_id_cell(const std::string& msgid) {
   std::optional<int> id = parse_whole_number<int>(msgid);
   if (!id) return html_escape(msgid);
@@ -75,7 +86,8 @@ void print_row(std::string& out, const OutboxPageRow& row, bool admin, const std
   if (admin) print_plain_cell(out, html_escape(row.user));
   print_plain_cell(out, "<textarea readonly rows=\"2\" cols=\"16\">" + html_escape(row.sms_to) + "</textarea>");
   print_plain_cell(out,
-                   "<textarea readonly rows=\"3\" cols=\"36\">" + typed_form_html(encoding, row.sms_txt) + "</textarea>");
+                   "<textarea readonly rows=\"3\" cols=\"36\"" + typed_form_attribute(encoding, row.sms_txt) + ">" +
+                       typed_form_html(encoding, row.sms_txt) + "</textarea>");
   print_plain_cell(out, date);
   print_plain_cell(out, time);
   out += "</tr>\n";

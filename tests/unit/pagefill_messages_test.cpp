@@ -140,7 +140,8 @@ TEST_F(MessagePages, InboxDateFollowsTheDateFormat) {
       {"mm/dd/yyyy\r\n", "26/03/04", "<td class=\"normal\">03/04/2026</td>"},
       {"yyyy-mm-dd", "26/03/04", "<td class=\"normal\">2026-03-04</td>"},
       {"dd.mm.yyyy", "26/03/04", "<td class=\"normal\"></td>"},
-      {nullptr, "26/03/04", "<td class=\"normal\"></td>"},
+      {nullptr, "26/03/04", "<td class=\"normal\">04/03/2026</td>"},  // as the outbox without a setting
+      {"", "26/03/04", "<td class=\"normal\">04/03/2026</td>"},
       {"dd/mm/yyyy", "01/01/2008", "<td class=\"normal\">01/01/2008</td>"},  // an old row's default
       {"dd/mm/yyyy", "garbled<b>", "<td class=\"normal\">garbled&lt;b&gt;</td>"},
   };
@@ -257,6 +258,11 @@ TEST_F(MessagePages, OutboxRows) {
     EXPECT_NE(html.find(">65;66</textarea>"), std::string::npos);
     EXPECT_NE(html.find(">41;42</textarea>"), std::string::npos);
     EXPECT_NE(html.find(">&#x0041;&#x0042;</textarea>"), std::string::npos);
+    // The value lists are marked for the page script, the other texts not.
+    EXPECT_NE(html.find(" data-form=\"decimal\">65;66</textarea>"), std::string::npos);
+    EXPECT_NE(html.find(" data-form=\"hex\">41;42</textarea>"), std::string::npos);
+    EXPECT_EQ(html.find(" data-form=\"hex\">&#x0041;"), std::string::npos);
+    EXPECT_EQ(html.find("data-form=\"hex\">it&#039;s"), std::string::npos);
     EXPECT_EQ(html.find("#FFFFFF"), std::string::npos);  // every row takes the colour of row -1
     EXPECT_FALSE(unit_exists("/var/tmp/outbox_pageA"));
   }
