@@ -76,12 +76,12 @@ function svgElement(name, attributes, text) {
   return element;
 }
 
-// A round top for an axis: 1, 2 or 5 times a power of ten, at least `most`.
+// A round top for an axis, at least `most` and 2, with a whole half:
+// 2, 4, 6, 8 or 10 times a power of ten.
 function axisTop(most) {
-  if (most <= 0) return 1;
+  if (most <= 2) return 2;
   var power = Math.pow(10, Math.floor(Math.log10(most)));
-  var steps = [1, 2, 5, 10];
-  for (var i = 0; i < steps.length; i++) if (steps[i] * power >= most) return steps[i] * power;
+  for (var step = 2; step <= 10; step += 2) if (step * power >= most) return step * power;
   return 10 * power;
 }
 
@@ -92,7 +92,7 @@ function numberText(value) {
 // A bar chart of `items` ({label, value}) with the values written on the
 // bars; the picture's text alternative lists every value.
 function barChart(title, items) {
-  var width = 360, height = 220, left = 44, right = 12, top = 22, bottom = 34;
+  var width = 280, height = 190, left = 36, right = 8, top = 22, bottom = 30;
   var plotWidth = width - left - right, plotHeight = height - top - bottom;
   var most = axisTop(Math.max.apply(null, items.map(function (item) { return item.value; }).concat([0])));
   var summary = title + ": " + items.map(function (item) { return item.label + " " + item.value; }).join(", ");
@@ -106,7 +106,7 @@ function barChart(title, items) {
       numberText(most * share)));
   });
   var slot = plotWidth / Math.max(items.length, 1);
-  var barWidth = Math.min(56, slot * 0.6);
+  var barWidth = Math.min(52, slot * 0.6);
   items.forEach(function (item, i) {
     var barHeight = plotHeight * item.value / most;
     var x = left + slot * i + (slot - barWidth) / 2;
@@ -144,7 +144,7 @@ function rowChart(title, items, unit) {
     svg.appendChild(svgElement("rect", { x: left, y: y + 5, width: width - left - right, height: rowHeight - 10,
                                          class: "track" }));
     var bar = svgElement("rect", { x: left, y: y + 5, width: Math.max(barWidth, 0), height: rowHeight - 10,
-                                   class: "bar bar" + (i % 4), "data-label": item.label, "data-value": item.value });
+                                   class: "bar bar0", "data-label": item.label, "data-value": item.value });
     bar.appendChild(svgElement("title", {}, item.label + ": " + item.value + (unit || "")));
     svg.appendChild(bar);
     svg.appendChild(svgElement("text", { x: left + Math.max(barWidth, 0) + 6, y: y + rowHeight / 2 + 4,
@@ -165,7 +165,7 @@ function signalQuality(value) {
 // A meter of the signal figure on the 0 to 31 scale with the unit's three
 // LED steps marked.
 function signalMeter(value) {
-  var width = 360, height = 92, left = 12, right = 12, top = 30, barHeight = 22;
+  var width = 280, height = 84, left = 8, right = 10, top = 28, barHeight = 22;
   var plotWidth = width - left - right;
   var known = value >= 0 && value <= 31;
   var summary = "Signal strength: " + (known ? value + " of 31, " + signalQuality(value) : "unknown");
@@ -218,6 +218,9 @@ function showSmsStatistics() {
     { label: "High", value: figure(values["High Priority Jobs Queued"]) },
   ]));
   document.getElementById("jobCard").hidden = values["Low Priority Jobs Queued"] === undefined;
+  document.getElementById("noJobs").hidden = ["Low", "Normal", "High"].some(function (level) {
+    return figure(values[level + " Priority Jobs Queued"]) > 0;
+  });
   document.getElementById("failedCount").textContent = String(failed);
 }
 
