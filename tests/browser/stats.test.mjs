@@ -120,6 +120,13 @@ test("the logs show their lines as text, per modem and per log name", async () =
     await assertLogShows(page, "#logView", line + markup);
     assert.match(await page.locator(".lineCount").textContent(), /^[0-9]+ lines?$/);
   }
+  // A long log scrolls inside its box and opens at its newest line.
+  appendLog("var/log/modem0_live.log", Array.from({ length: 400 }, (_, i) => "livelog: [RECV] : +CSQ: 17,99 line " + i));
+  await page.goto(at(id, "statsLivelog.html", "&1"));
+  const scroll = await page.locator("#logView pre.log").evaluate((pre) =>
+    ({ height: pre.scrollHeight, shown: pre.clientHeight, top: pre.scrollTop }));
+  assert.ok(scroll.height > scroll.shown, "the log box scrolls");
+  assert.ok(scroll.top + scroll.shown >= scroll.height - 2, "the newest lines are in view");
   await screenshots(page, "live-log");
   // A modem without a log of its own shows that, not an empty box.
   await page.goto(at(id, "statsSendlog.html", "&2"));
