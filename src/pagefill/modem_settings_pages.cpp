@@ -38,6 +38,11 @@ std::string dialout_service_port(int modem) {
   return "";
 }
 
+std::string hidden_field(std::string_view name, std::string_view value) {
+  std::string id = html_escape(name);
+  return "<input type=\"hidden\" name=\"" + id + "\" id=\"" + id + "\" value=\"" + html_escape(value) + "\">";
+}
+
 std::string radio(std::string_view id, std::string_view value, std::string_view script, bool checked) {
   std::string html = "<input type=\"radio\" name=\"telnetdial\" id=\"" + std::string(id) + "\" value=\"" +
                      std::string(value) + "\" onclick=\"" + std::string(script) + "\"";
@@ -72,6 +77,10 @@ void get_cellModem(const TagTokens& tokens, PageContext& page) {
     print_label_row(out, "Init String " + s,
                     text_box("SimInitString" + s, 100, key_value(file, "initstring" + s)));
   }
+  // Saving sets all five strings; the two the page does not show travel
+  // along unchanged instead of being emptied.
+  out += "<tr hidden><td colspan=\"2\">" + hidden_field("initstring4", key_value(file, "initstring4")) +
+         hidden_field("initstring5", key_value(file, "initstring5")) + "</td></tr>\n";
   print_button_row(out, "setModemInitStrings(" + n + ")");
 
   print_heading_row(out, "Signal Strength");

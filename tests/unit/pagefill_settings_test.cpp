@@ -43,7 +43,8 @@ ModelRecord two_wan_model() {
 TEST_F(SettingsPages, CellularModemShowsTheModemsOwnSettings) {
   write_unit("/var/config/mdm1_initstrings",
              std::string("initstring1=AT+CMEE=1\ninitstring2=") + kHostile +
-                 "\ninitstring3=\nsignal_strength_cmd=AT+CSQ\nsim_number=+4917\nstatus=enabled\n");
+                 "\ninitstring3=\ninitstring4=AT+CMGF=1\ninitstring5=" + kHostile +
+                 "\nsignal_strength_cmd=AT+CSQ\nsim_number=+4917\nstatus=enabled\n");
   write_unit("/var/config/mdm0_initstrings", "initstring1=MODEM ONE\nstatus=disable\n");
   write_unit("/var/config/admin_dialout_auth", "auth0=disable\nauth1=enable\n");
   write_unit("/var/config/inetd.conf",
@@ -57,6 +58,10 @@ TEST_F(SettingsPages, CellularModemShowsTheModemsOwnSettings) {
   EXPECT_TRUE(has(page, "name=\"mstat\" id=\"mstat\" checked>"));  // "enabled" begins "enable"
   EXPECT_TRUE(has(page, "name=\"SimInitString1\" id=\"SimInitString1\" maxlength=\"100\" value=\"AT+CMEE=1\""));
   EXPECT_TRUE(has(page, std::string("name=\"SimInitString2\" id=\"SimInitString2\" maxlength=\"100\" value=\"") +
+                            kHostileEscaped + "\""));
+  // Saved with the three shown, the other two strings go back unchanged.
+  EXPECT_TRUE(has(page, "type=\"hidden\" name=\"initstring4\" id=\"initstring4\" value=\"AT+CMGF=1\""));
+  EXPECT_TRUE(has(page, std::string("type=\"hidden\" name=\"initstring5\" id=\"initstring5\" value=\"") +
                             kHostileEscaped + "\""));
   EXPECT_TRUE(has(page, "id=\"SimInitString4\" maxlength=\"100\" value=\"AT+CSQ\""));
   EXPECT_TRUE(has(page, "id=\"SimInitString5\" maxlength=\"50\" value=\"+4917\""));
