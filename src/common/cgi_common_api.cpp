@@ -99,6 +99,13 @@ std::string cli_set_parameter(std::string_view command, int id, bool no_wait) {
     auto reply = receive_gui_reply(fd.get(), kCommandReplyWait);
     return reply ? *reply : kTimeout;
   }
+  // cfgd takes one datagram: a longer command would arrive cut short and
+  // could still match, with a value the user never gave.
+  if (command.size() > kCfgdCommandLimit) {
+    log_printf(LOG_WARNING, "cgi_common_api: a command of %zu bytes is longer than cfgd takes; not sent",
+               command.size());
+    return "ERROR:Command too long";
+  }
   log_printf(LOG_DEBUG, "debug: cgi_common_api: cli_set_parameter: sendto cfgd buff:[%s]",
              command_for_log(command).c_str());
   if (!send_udp_loopback(fd.get(), endpoints::kCfgdPort, encode_cfgd_padded_command(command))) return kTimeout;

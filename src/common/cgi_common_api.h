@@ -36,7 +36,9 @@ bool is_gui_command(std::string_view command);
 // Sends one command on behalf of user `id` and returns the reply: "TIMEOUT"
 // when the id has no session (nothing is sent) or no reply comes in time.
 // GUI commands have every "*^*" turned into a space first. With `no_wait` a
-// configuration command is only sent and "SUCCESS" returned.
+// configuration command is only sent and "SUCCESS" returned. A
+// configuration command longer than cfgd takes is not sent: "ERROR:Command
+// too long".
 std::string cli_set_parameter(std::string_view command, int id, bool no_wait = false);
 
 // Every occurrence of `mark` in `text` replaced by one space.

@@ -1,11 +1,14 @@
 #include "form_handler.h"
 
 #include <initializer_list>
+#include <optional>
+#include <string>
 
 #include "answer_page.h"
 #include "cgi_common_api.h"
 #include "csv_steps.h"
 #include "login.h"
+#include "post_rights.h"
 #include "send_form.h"
 #include "system_log.h"
 #include "whole_number.h"
@@ -66,6 +69,20 @@ void handle_post(const PostedForm& form, std::string_view remote_address, const 
                userid, printable_for_log(remote_address, 49).c_str());
     write(redirect_document("login.html", "", context, true));
     return;
+  }
+
+  if (authorised) {
+    // The session says who posts; a name in the form counts for nothing.
+    std::string user;
+    get_username_for_userid(userid, user);
+    if (std::optional<std::string> refused = refused_part(user, page, entries)) {
+      log_printf(LOG_WARNING, "formgate: user %s (id %d) from %s may not post %s; nothing was sent",
+                 printable_for_log(user, 49).c_str(), userid, printable_for_log(remote_address, 49).c_str(),
+                 refused->c_str());
+      std::string back = may_post_to_page(user, page) ? page : "smsSend.html";
+      write(redirect_document(page_with_userid(back, userid), kNotAllowedMessage, context, true));
+      return;
+    }
   }
 
   const bool no_wait = contains_any(page, {"ip_redirection.html", "adminFactoryLoading.html"});

@@ -6,6 +6,7 @@
 
 #include "cgi_common_api.h"
 #include "file_write.h"
+#include "post_rights.h"
 #include "shell.h"
 #include "system_log.h"
 #include "unit_path.h"
@@ -101,7 +102,10 @@ std::string handle_login(const std::vector<FormEntry>& entries, std::string_view
   const bool fits = user.size() <= kLongestLoginField && password.size() <= kLongestLoginField;
 
   const bool administrator = fits && authenticate_user(user, password) == 1;
-  const int level = fits && !administrator ? configured_user_level(user, password) : 0;
+  int level = fits && !administrator ? configured_user_level(user, password) : 0;
+  // A web user's line under the administrator's name would open a session
+  // with the administrator's rights.
+  if (!administrator && level_of_user(user) == WebLevel::administrator) level = 0;
   if (!administrator && level == 0) return refuse(user, remote_address);
 
   std::optional<int32_t> id = draw_session_id();

@@ -140,6 +140,41 @@ TEST_F(FormgateUnit, CfgdErrorsBecomeOneAlertAndPasswordsStayOutOfTheLog) {
   }
 }
 
+TEST_F(FormgateUnit, SmsUserMayNotPostTheAdministratorsCommands) {
+  test::LogSink log(root_ / "/dev/log");
+  int admin = log_in_admin("10.0.0.1");
+  test::RunResult added = post(root_,
+                               "userid=" + std::to_string(admin) +
+                                   "&fileName=smsUsers.html?1&command1=set+user+sue+sue-secret+Sender",
+                               "10.0.0.1");
+  EXPECT_EQ(added.out.find("alert("), std::string::npos) << added.out;
+  const std::string users = test::read_file(root_ / "/var/config/user-sms");
+  ASSERT_EQ(users.rfind("sue^|^", 0), 0u) << users;
+
+  test::RunResult login = post(root_, "fileName=index.html&userid=0&userName=sue&password=sue-secret", "10.0.0.3");
+  EXPECT_EQ(login.out.find("alert("), std::string::npos) << login.out;
+  const std::string id = test::read_file(root_ / "/var/run/user_id").substr(3, std::string::npos);
+  const std::string sue = "userid=" + std::to_string(std::stoi(id));
+  const std::string refused[] = {
+      sue + "&fileName=smsUsers.html?1&command1=set+user+mallory+pw+Sender",
+      sue + "&fileName=smsSent.html?1&command1=set+sms+clean+outbox+admin",
+      sue + "&fileName=smsSend.html&command1=set+system+factory-defaults",
+  };
+  for (const std::string& body : refused) {
+    test::RunResult result = post(root_, body, "10.0.0.3");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("alert('Not allowed for this user')"), std::string::npos) << result.out;
+  }
+  EXPECT_EQ(test::read_file(root_ / "/var/config/user-sms"), users);
+  EXPECT_EQ(test::read_file(root_ / "/var/config/buildrun").find("factory"), std::string::npos);
+  EXPECT_TRUE(log.wait_for("formgate: user sue (id " + std::to_string(std::stoi(id)) + ") from 10.0.0.3 may not post"));
+  for (const std::string& line : log.lines()) EXPECT_EQ(line.find("mallory pw"), std::string::npos) << line;
+
+  // His own outbox reaches cfgd, which answers without an alert.
+  test::RunResult own = post(root_, sue + "&fileName=smsSent.html?1&command1=set+sms+clean+outbox+sue", "10.0.0.3");
+  EXPECT_EQ(own.out.find("alert("), std::string::npos) << own.out;
+}
+
 TEST_F(FormgateUnit, RefusedLoginSendsOneNoticeAndOpensNoSession) {
   test::RunResult result =
       post(root_, "fileName=index.html&userid=0&userName=admin&password=not-it%27%3Becho", "10.0.0.7");
@@ -186,7 +221,7 @@ class FormgateGuiPort : public ::testing::Test {
   void SetUp() override {
     gui = bind_udp_loopback(endpoints::kGuiPort);
     ASSERT_TRUE(gui.valid());
-    test::write_file(root / kSessionFile, encode_session_record({"10.0.0.5", "bob", 4321, 0}));
+    test::write_file(root / kSessionFile, encode_session_record({"10.0.0.5", "admin", 4321, 0}));
   }
   test::UnitRoot root;
   UniqueFd gui;

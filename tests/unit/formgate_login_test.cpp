@@ -116,12 +116,14 @@ TEST_F(Login, RefusalsChangeNoSession) {
   write_unit(kSessionFile, encode_session_record({"10.0.0.9", "eve", 4000, 0}));
   const std::string before = read_unit(kSessionFile);
   // 40 characters are refused even when the first 39 match.
-  write_unit(kWebUsersFile, "long^|^" + hash_password(std::string(39, 'p')) + "^|^Sender^|^\n");
+  // A web user's line under the administrator's name opens nothing.
+  write_unit(kWebUsersFile, "admin^|^" + hash_password("webpw") + "^|^Sender^|^\n" + "long^|^" +
+                                hash_password(std::string(39, 'p')) + "^|^Sender^|^\n");
   struct Case {
     std::string user;
     std::string password;
   } cases[] = {
-      {"admin", "wrong"}, {"bob", "factory"}, {"nobody", "x"}, {"", ""},
+      {"admin", "wrong"}, {"admin", "webpw"}, {"bob", "factory"}, {"nobody", "x"}, {"", ""},
       {"long", std::string(40, 'p')}, {std::string(40, 'a'), "factory"},
   };
   for (const Case& c : cases) {

@@ -31,7 +31,7 @@ class Post : public zept::test::UnitRootTest {
   Post() : UnitRootTest({"/var/run", "/var/tmp", "/var/config"}) {}
   void SetUp() override {
     UnitRootTest::SetUp();
-    write_unit(kSessionFile, encode_session_record({"10.0.0.5", "bob", 77, 0}) +
+    write_unit(kSessionFile, encode_session_record({"10.0.0.5", "admin", 77, 0}) +
                                  encode_session_record({"10.0.0.6", "eve", 3001, 0}));
   }
 
@@ -82,7 +82,7 @@ TEST_F(Post, SendFormWritesTheRequestAndSendsIt) {
   auto files = request_files();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_TRUE(files[0].ends_with("-0-0-3")) << files[0];
-  EXPECT_EQ(read_unit(files[0]), "bob)|(0)|(2)|(Hi)|(NUMBER:5:12345)|(NAME:0:)|(GROUP:0:)|(");
+  EXPECT_EQ(read_unit(files[0]), "admin)|(0)|(2)|(Hi)|(NUMBER:5:12345)|(NAME:0:)|(GROUP:0:)|(");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].command, "send-sms " + files[0]);
   EXPECT_EQ(sent[0].userid, 77);
@@ -184,7 +184,7 @@ TEST_F(Post, NoSessionOfThisClientDoesNothing) {
     std::string body;
     std::string address;
   } cases[] = {
-      {body, "10.0.0.6"},  // bob's id from another client
+      {body, "10.0.0.6"},  // the administrator's id from another client
       {body, ""},
       {"userid=4444&fileName=home.html&command=set+a+1", "10.0.0.5"},
       {"fileName=smsSend.html&smsText=Hi&smsNumbers=1", "10.0.0.5"},  // no user id at all
