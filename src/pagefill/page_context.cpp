@@ -23,7 +23,11 @@ int PageContext::user_id() {
   if (!user_id_) {
     std::string value;
     user_id_ = 0;
-    if (cli_get_key_value("/var/run/user_id", "id", value) == 1) user_id_ = leading_number_or_zero(value);
+    // Session ids use the whole positive int range: read past atoi's clamp.
+    if (cli_get_key_value("/var/run/user_id", "id", value) == 1) {
+      std::optional<int> whole = parse_whole_number<int>(value);
+      user_id_ = whole ? *whole : leading_number_or_zero(value);
+    }
   }
   return *user_id_;
 }

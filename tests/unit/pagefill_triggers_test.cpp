@@ -156,6 +156,16 @@ TEST_F(TriggerPages, BroadcastListRows) {
   EXPECT_FALSE(has(html, "Pages:"));  // three entries fit one page
 }
 
+// Session ids are drawn from the whole positive int range; the links must
+// carry them whole, or the next page is refused.
+TEST_F(TriggerPages, LinksCarryLargeSessionIds) {
+  write_unit("/var/run/user_id", "id=2103027989\n");
+  write_unit("/var/config/trigger_broadcast", broadcast("MEET", "x"));
+  write_unit("/var/config/preconf_sms", record({"enc=0", "text", "[null]]|["}));
+  EXPECT_TRUE(has(run(sms_trigger_list, {"webscript", "sms_trigger_list", "1"}), "trigSmsedit.html?2103027989&"));
+  EXPECT_TRUE(has(run(pre_conf_sms, {"webscript", "pre_conf_sms", "1"}), "trigPreconfedit.html?2103027989&amp;1"));
+}
+
 TEST_F(TriggerPages, BroadcastListPagesAndLimits) {
   std::string seven;
   for (int i = 1; i <= 7; ++i) seven += broadcast("KEY" + std::to_string(i), "text");
