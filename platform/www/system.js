@@ -178,12 +178,16 @@ function fillNetwork() {
     var row = document.createElement("tr");
     [name, unitValue(key + "_ip"), unitValue(key + "_mask"), unitValue(key + "_gw")].forEach(function (text) {
       var cell = document.createElement("td");
-      cell.textContent = text;
+      cell.textContent = text || "\u2014";
       row.appendChild(cell);
     });
     rows.appendChild(row);
   });
   showInterface();
+  // Counters of a device the kernel does not list stay empty.
+  Array.prototype.forEach.call(document.querySelectorAll("#trafficRows td"), function (cell) {
+    if (cell.textContent.trim() === "") cell.textContent = "\u2014";
+  });
   setField("hostName", unitValue("hostname"));
   setField("dns1", unitValue("dns1"));
   setField("dns2", unitValue("dns2"));

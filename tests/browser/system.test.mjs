@@ -144,6 +144,16 @@ test("settings changed on the pages reach cfgd's files; bad input and refusals k
   assert.match(dialogs.at(-1), /^Delete the allowed network 10\.78\.0\.0 255\.255\.0\.0/);
   await eventually(() => !/10\.78\.0\.0/.test(readUnitFile("var/config/allowed_networks")), "the network deleted");
 
+  // An administration network allowed, then taken back.
+  await page.waitForSelector("body[data-loaded='1']");
+  await page.selectOption("#availableAdmin", "WAN1");
+  await post(page, "#allowAdmin", /\/adminAccess\.html\?/);
+  assert.match(readUnitFile("var/config/admin_networks"), /^WAN1$/m);
+  await page.selectOption("#allowedAdmin", "WAN1");
+  await post(page, "#disallowAdmin", /\/adminAccess\.html\?/);
+  assert.doesNotMatch(readUnitFile("var/config/admin_networks"), /WAN1/);
+  assert.deepEqual((await page.locator("#allowedAdmin option").allTextContents()).map((t) => t.trim()), ["LAN"]);
+
   // The password form never holds a password, and a wrong old one is refused.
   await page.waitForSelector("body[data-loaded='1']");
   const stored = readUnitFile("var/config/password").split(":")[1];
@@ -181,6 +191,11 @@ test("settings changed on the pages reach cfgd's files; bad input and refusals k
   await page.fill("#newRecipient", "night.ops@example.com");
   await post(page, "#recipientAdd", /\/adminEmail\.html\?/);
   assert.match(readUnitFile("var/config/admin_emailid"), /^night\.ops@example\.com$/m);
+  await page.waitForSelector("body[data-loaded='1']");
+  await page.selectOption("#quietEvents", "Invalid_Telnet_Login");
+  await post(page, "#mailEvents", /\/adminEmail\.html\?/);
+  assert.match(readUnitFile("var/config/email_notify"), /^Invalid_Telnet_Login=1$/m);
+  assert.deepEqual((await page.locator("#sendEvents option").allTextContents()).map((t) => t.trim()), ["Invalid Telnet Login"]);
   await page.waitForSelector("body[data-loaded='1']");
   await page.fill("#smtpHost", "mail.example.com");
   await page.check("#smtpAuth");
