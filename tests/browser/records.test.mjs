@@ -49,9 +49,15 @@ test("the administrator keeps the address book, a group and an SMS user", async 
     await submitAndLand(page, "#saveButton", /\/smsPhone\.html\?/);
   }
   assert.equal(await page.locator("header .active").textContent(), "Address Book");
-  const names = await page.locator("table.list td[id$='1']").allTextContents();
-  assert.deepEqual(names.map((n) => n.trim()).sort(), contacts.map((c) => c[0]).sort());
   await screenshots(page, "address-book");
+  // Other test files keep contacts in the same book: each is found by name.
+  const search = (name) => encodeURIComponent(name.replace(/ /g, "*^*"));
+  for (const [name] of contacts) {
+    await page.goto(at("smsPhone.html", "&" + search(name) + "&1&5"));
+    const names = (await page.locator("table.list td[id$='1']").allTextContents()).map((n) => n.trim());
+    assert.ok(names.includes(name), name + " in " + names.join(","));
+  }
+  await page.goto(at("smsPhone.html", "&[null]&1&5"));
 
   // The description of the contact with markup, shown as text.
   const row = await page.locator("input[name^=usrnm][value='<script>alert(1)</script>']").getAttribute("name");
@@ -59,6 +65,20 @@ test("the administrator keeps the address book, a group and an SMS user", async 
   await page.waitForURL(/\/viewDescription\.html\?/);
   assert.equal(await page.locator("textarea[name=newdescrp]").inputValue(), "markup & \"quotes\"");
   await screenshots(page, "contact");
+
+  // A contact's Edit radio opens its form; the change shows in the book.
+  await page.goto(at("smsPhone.html", "&Carl&1&5"));
+  const carl = (await page.locator("input[name^=usrnm][value=\"Carl O'Neil\"]").getAttribute("name")).slice(5);
+  await Promise.all([page.waitForURL(/\/smsEditno\.html\?[0-9]+&[0-9]+$/), page.click("#rd" + carl)]);
+  assert.equal(await page.locator("input[name=newname]").inputValue(), "Carl O'Neil");
+  assert.equal(await page.locator("input[name=newphno]").inputValue(), "+4915100000013");
+  await page.fill("textarea[name=newdescrp]", "night & <day>");
+  await screenshots(page, "edit-contact");
+  await submitAndLand(page, "#saveButton", /\/smsPhone\.html\?/);
+  await page.goto(at("smsPhone.html", "&Carl&1&5"));
+  await page.click("#td" + carl + "3 a");
+  await page.waitForURL(/\/viewDescription\.html\?/);
+  assert.equal(await page.locator("textarea[name=newdescrp]").inputValue(), "night & <day>");
 
   // A group with two members, picked from the address book.
   await page.goto(at("smsAddgrp.html"));
