@@ -75,11 +75,21 @@ test("every settings page opens for the administrator", async () => {
   await page.waitForURL(/\/smsPortConfig\.html\?[0-9]+$/);
   assert.deepEqual(problems, []);
   await page.context().close();
+
+  // An SMS user is sent to the access error page.
+  const sender = await watchedPage();
+  const senderId = await logIn(sender.page, "sue", "sue-secret");
+  for (const [file, args] of pages) {
+    await sender.page.goto(at(senderId, file, args));
+    await sender.page.waitForURL(/\/accessError\.html/);
+  }
+  assert.deepEqual(sender.problems, []);
+  await sender.page.context().close();
 });
 
 test("modem settings reach cfgd's files and the running configuration", async () => {
   const { page, problems, dialogs } = await watchedPage(["The init string 2 may not contain blanks",
-    "The SIM number may have at most 50", "Enter the signal strength command"]);
+    "The SIM number may have at most 50", "Enter the signal strength command", "The TCP connection port must be"]);
   await logInOnce(page);
   const modemPage = /\/netCellmodem\.html\?[0-9]+&1$/;
   const before = readUnitFile("var/config/mdm0_initstrings");
@@ -120,6 +130,25 @@ test("modem settings reach cfgd's files and the running configuration", async ()
   assert.equal(await page.inputValue("#SimInitString1"), "AT+CMEE=1");
   assert.equal(await page.locator(".unsaved").count(), 0);
   await screenshots(page, "settings-modem-saved");
+
+  // The dial-out line: its port counts only while it is allowed.
+  await page.check("#telnetdial1");
+  assert.equal(await page.isDisabled("#telnetport"), false);
+  await page.fill("#telnetport", "70000");
+  await page.click("input[onclick='saveform(1)']");
+  assert.equal(dialogs.length, 4);
+  await page.fill("#telnetport", "2005");
+  await save(page, "input[onclick='saveform(1)']", modemPage);
+  assert.equal(keyOf("var/config/admin_dialout_auth", "auth0"), "enable");
+  assert.equal(keyOf("var/config/admin_access_ports", "dialout-port0"), "2005");
+  assert.equal(await page.inputValue("#telnetport"), "2005");
+  await page.fill("#telnetport", "2001");
+  await save(page, "input[onclick='saveform(1)']", modemPage);
+  await page.check("#telnetdial2");
+  assert.equal(await page.isDisabled("#telnetport"), true);
+  await save(page, "input[onclick='saveform(1)']", modemPage);
+  assert.equal(keyOf("var/config/admin_dialout_auth", "auth0"), "disable");
+  assert.equal(keyOf("var/config/admin_access_ports", "dialout-port0"), "2001");
 
   // The modem starts with its old strings again when it next restarts.
   await page.fill("#SimInitString1", "");
