@@ -116,6 +116,7 @@ function showSettingsNotice(text, error) {
   note.textContent = text;
   note.className = "notice" + (error ? " error" : "");
   note.hidden = false;
+  if (note.scrollIntoView) note.scrollIntoView({ block: "nearest" });
 }
 
 function saveSettings(commands, next, typedIds) {
