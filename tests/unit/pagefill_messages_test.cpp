@@ -104,6 +104,22 @@ TEST_F(MessagePages, InboxAsksRxvaultForTheModemAndStart) {
   }
 }
 
+// Session ids take the whole positive int range; a link with another id
+// leads to the access error page.
+TEST_F(MessagePages, NavigatorLinksCarryTheWholeSessionId) {
+  write_unit("/var/run/user_id", "id=2124402313\n");
+  write_unit("/var/tmp/inbox_pageN", inbox_rows({{"1", "+44", "26/03/04", "01:02:03", "x", "0", "0"}}));
+  PageContext inbox = page(answer(25, "/var/tmp/inbox_pageN"));
+  std::string html = run(get_sms_inbox, inbox, {"webscript", "get_sms_inbox", "1", "1"});
+  EXPECT_NE(html.find("href=\"smsInbox.html?2124402313&amp;11&amp;1\""), std::string::npos) << html;
+  EXPECT_NE(html.find("submitpg(&#039;smsInbox.html?2124402313&#039;"), std::string::npos) << html;
+
+  write_unit("/var/tmp/outbox_pageN", outbox_rows({{"1", "bob", "+44", "hi", "2026/03/04:10:20:30", "Local", "0"}}));
+  PageContext outbox = page(answer(25, "/var/tmp/outbox_pageN"));
+  html = run(get_sms_outbox, outbox, {"webscript", "get_sms_outbox", "1"});
+  EXPECT_NE(html.find("href=\"/smsSent.html?2124402313&amp;11\""), std::string::npos) << html;
+}
+
 TEST_F(MessagePages, InboxRowsEscapedWithUnicodeShownAsCharacters) {
   write_unit("/var/config/date_format", "dd/mm/yyyy\n");
   write_unit("/var/tmp/inbox_pageA",
