@@ -518,7 +518,8 @@ function post_values(row) {
   var encoding = parseInt((document.getElementById("enctype" + row) || {}).value, 10) || 0;
   var target = window.opener && !window.opener.closed ? window.opener.document.getElementById("sms") : null;
   if (!area || !target) { alert("Open this list from a trigger's form."); return; }
-  var text = area.value;
+  // The listed codes, even when the list shows them as characters.
+  var text = area.defaultValue;
   if (encoding === 2) text = codesToText(text, 16);
   else if (encoding === 3) text = codesToText(text, 10);
   target.value = text;
@@ -617,4 +618,26 @@ function showStoredAction() {
   if (stored === 2) showStoredCodes(16);
   else if (stored === 3) showStoredCodes(10);
   showEncodingNote();
+}
+
+// Each list cell names its column, so a phone shows the rows as cards.
+function labelListCells() {
+  document.querySelectorAll("main.trig table.list").forEach(function (table) {
+    var heads = Array.prototype.map.call(table.querySelectorAll("th"), function (th) { return th.textContent.trim(); });
+    if (heads.length === 0) return;
+    table.classList.add("cards");
+    Array.prototype.forEach.call(table.rows, function (row) {
+      Array.prototype.forEach.call(row.cells, function (cell, i) {
+        if (cell.tagName === "TD" && heads[i]) cell.setAttribute("data-label", heads[i]);
+      });
+    });
+  });
+}
+
+// In the sender picker the ticks choose senders: the column says so, and
+// deleting stays on the senders' own page.
+function pickerColumns() {
+  document.querySelectorAll("table.list th").forEach(function (th) { if (th.textContent === "Delete") th.textContent = "Select"; });
+  var remove = document.querySelector("input[name=delete]");
+  if (remove) remove.hidden = true;
 }
