@@ -79,8 +79,8 @@ void handle_post(const PostedForm& form, std::string_view remote_address, const 
       log_printf(LOG_WARNING, "formgate: user %s (id %d) from %s may not post %s; nothing was sent",
                  printable_for_log(user, 49).c_str(), userid, printable_for_log(remote_address, 49).c_str(),
                  refused->c_str());
-      std::string back = may_post_to_page(user, page) ? page : "smsSend.html";
-      write(redirect_document(page_with_userid(back, userid), kNotAllowedMessage, context, true));
+      write(redirect_document(page_with_userid(page_after_refusal(user, page), userid), kNotAllowedMessage, context,
+                              true));
       return;
     }
   }

@@ -27,10 +27,28 @@ constexpr std::string_view kSmsUserCommands[] = {
     "get sms-count sent",
 };
 
-// The pages an SMS user's post may lead to (the name before any "?").
-constexpr std::string_view kSmsUserPages[] = {
-    "home.html", "smsSend.html", "smsInbox.html", "smsSent.html", "index.html",
+// The pages an SMS user's post may lead to (the name before any "?"), and
+// the view a refused post goes back to (the page's first view, arguments
+// after "?" as the pages post them).
+struct SmsUserPage {
+  std::string_view name;
+  std::string_view after_refusal;
 };
+constexpr SmsUserPage kSmsUserPages[] = {
+    {"home.html", "home.html"},
+    {"smsSend.html", "smsSend.html"},
+    {"smsInbox.html", "smsInbox.html?1&1"},
+    {"smsSent.html", "smsSent.html?1"},
+    {"index.html", "smsSend.html"},
+};
+
+const SmsUserPage* sms_user_page(std::string_view page) {
+  std::string_view name = page.substr(0, page.find('?'));
+  for (const SmsUserPage& entry : kSmsUserPages) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
 
 // Next pages that make the handler act on the unit by themselves (CSV
 // steps, markers, redirects, early answers of restarts), found anywhere in
@@ -88,8 +106,13 @@ bool may_post_to_page(std::string_view user, std::string_view page) {
   for (std::string_view step : kAdministratorSteps) {
     if (page.find(step) != std::string_view::npos) return false;
   }
-  std::string_view name = page.substr(0, page.find('?'));
-  return std::find(std::begin(kSmsUserPages), std::end(kSmsUserPages), name) != std::end(kSmsUserPages);
+  return sms_user_page(page) != nullptr;
+}
+
+std::string page_after_refusal(std::string_view user, std::string_view page) {
+  if (level_of_user(user) == WebLevel::administrator) return std::string(page);
+  const SmsUserPage* own = may_post_to_page(user, page) ? sms_user_page(page) : nullptr;
+  return std::string(own ? own->after_refusal : std::string_view("smsSend.html"));
 }
 
 std::optional<std::string> refused_part(std::string_view user, std::string_view page,

@@ -31,6 +31,10 @@ bool may_send_command(std::string_view user, std::string_view command);
 // arguments included) and run the steps it selects.
 bool may_post_to_page(std::string_view user, std::string_view page);
 
+// Where a refused post sends `user` (before the user id is attached): the
+// first view of the posted page when it is his, else the Send SMS page.
+std::string page_after_refusal(std::string_view user, std::string_view page);
+
 // The part of a post `user` may not make, as the log may show it (a command
 // by its first two words, never its values), or none when the whole post
 // is allowed.

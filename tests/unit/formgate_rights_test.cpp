@@ -171,24 +171,34 @@ class RefusedPost : public zept::test::UnitRootTest {
 };
 
 TEST_F(RefusedPost, SmsUserPostsThatAreRefusedWholeSendNothing) {
-  const char* bodies[] = {
-      "userid=5001&fileName=smsUsers.html?1&command1=set+user+mallory+pw+Sender",
+  struct Case {
+    const char* body;
+    const char* back;  // where the answer sends him
+  } cases[] = {
+      {"userid=5001&fileName=smsUsers.html?1&command1=set+user+mallory+pw+Sender", "/smsSend.html?5001"},
       // a name in the form is not the session's user
-      "userid=5001&userName=admin&fileName=smsSent.html?1&command1=set+sms+clean+outbox+admin",
-      "userid=5001&fileName=smsSent.html?1&command1=set+sms+clean+outbox+sue&command2=del+user+bob",
-      "userid=5001&fileName=ieExport.html&csvExport=1",
-      "userid=5001&fileName=smsSend.html?ieExport.html&csvExport=1&encType=0&smsText=Hi&smsNumbers=1",
-      "userid=5001&fileName=ieImport_temp.html",
-      "userid=5001&fileName=smsSend.html&command1=send-sms+/var/tmp/x-0-0-2&encType=0&smsText=Hi&smsNumbers=1",
+      {"userid=5001&userName=admin&fileName=smsSent.html?5001&command1=set+sms+clean+outbox+admin",
+       "/smsSent.html?5001&1"},
+      {"userid=5001&fileName=smsSent.html?5001&command1=set+sms+clean+outbox+sue&command2=del+user+bob",
+       "/smsSent.html?5001&1"},
+      {"userid=5001&fileName=smsInbox.html?5001%262%261&command1=set+sms+clean+inbox+1%3Bx", "/smsInbox.html?5001&1&1"},
+      {"userid=5001&fileName=ieExport.html&csvExport=1", "/smsSend.html?5001"},
+      {"userid=5001&fileName=smsSend.html?ieExport.html&csvExport=1&encType=0&smsText=Hi&smsNumbers=1",
+       "/smsSend.html?5001"},
+      {"userid=5001&fileName=ieImport_temp.html", "/smsSend.html?5001"},
+      {"userid=5001&command1=get+sms+inbox", "/smsSend.html?5001"},
+      {"userid=5001&fileName=smsSend.html&command1=send-sms+/var/tmp/x-0-0-2&encType=0&smsText=Hi&smsNumbers=1",
+       "/smsSend.html?5001"},
   };
   zept::test::write_unit("/var/run/AddressBook.csv", "a,b\n");
-  for (const char* body : bodies) {
+  for (const Case& c : cases) {
     sent.clear();
-    std::string answer = post(body);
-    EXPECT_TRUE(sent.empty()) << body;
+    std::string answer = post(c.body);
+    EXPECT_TRUE(sent.empty()) << c.body;
     EXPECT_NE(answer.find("alert('Not allowed for this user')"), std::string::npos) << answer;
     // One answer, not an early one first.
     EXPECT_EQ(answer.find("<html>"), answer.rfind("<html>")) << answer;
+    EXPECT_NE(answer.find(std::string("window.location = '") + c.back + "'"), std::string::npos) << answer;
   }
   EXPECT_EQ(files_in_tmp(), 0u);
   EXPECT_FALSE(zept::test::unit_exists("/var/run/csv_export"));
