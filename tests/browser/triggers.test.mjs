@@ -47,7 +47,7 @@ const messagesTo = (number) => submitted().filter((line) => line.includes("numbe
 
 test("a broadcast trigger for a group answers only its authorised sender", async () => {
   const { page, problems } = await watchedPage(["admin from", "Delete this broadcast trigger?", " SUCCESS",
-                                                "Broadcast Trigger Already Exists."]);
+                                                "Broadcast Trigger Already Exists.", "Delete 1 sender?"]);
   const id = await logIn(page);
   const sep = "^|^";
   await post(page, id, "smsPhone.html?[null]&1&5",
@@ -68,6 +68,24 @@ test("a broadcast trigger for a group answers only its authorised sender", async
   assert.ok((await page.locator("table.list").textContent()).includes(sender[0]));
   assert.ok(readUnitFile("var/config/authenticate_list").includes(sender[0] + sep + sender[1] + sep));
   await screenshots(page, "trig-senders");
+
+  // A contact of the address book as a sender, through the contact picker;
+  // then deleted again.
+  if (picker("viewPhAuthusrs.html")) {
+    const contacts = await popupOf(page, () => page.click("input[value=Add]"));
+    assert.equal(new URL(contacts.url()).pathname, "/viewPhAuthusrs.html");
+    const ana = await contacts.locator("input[name^=usrnm][value='Trig Ana']").getAttribute("name");
+    await contacts.check("#list" + ana.slice(5));
+    await Promise.all([page.waitForResponse((r) => new URL(r.url()).pathname === "/trigAuthlist.html"),
+                       contacts.click("input[value=Add]")]);
+    await page.waitForLoadState();
+    await eventually(async () => (await page.locator("table.list").textContent()).includes("Trig Ana"), "Ana listed");
+    const row = await page.locator("input[name^=usrnm][value='Trig Ana']").getAttribute("name");
+    await page.check("#list" + row.slice(5));
+    await clickBackTo(page, "input[value=Delete]", "trigAuthlist.html");
+    assert.ok(!(await page.locator("table.list").textContent()).includes("Trig Ana"));
+    assert.ok((await page.locator("table.list").textContent()).includes(sender[0]));
+  }
 
   // The add form: counters, the pickers, then the trigger.
   await page.goto(at(id, "trigSmsadd.html"));
@@ -177,6 +195,23 @@ test("a broadcast trigger for a group answers only its authorised sender", async
   // Deleting.
   await clickBackTo(page, "input[name=del][value='2']", "trigSms.html");
   assert.deepEqual(await page.locator("textarea[id^=trig]").evaluateAll((areas) => areas.map((a) => a.value)), ["Alarm"]);
+
+  // A Unicode trigger, matched by a UCS-2 message, broadcasts in Unicode.
+  await page.goto(at(id, "trigSmsadd.html"));
+  await page.selectOption("#enctypes", "2");
+  await page.fill("#trigmsg", "\u0422\u0440\u0435\u0432\u043e\u0433\u0430");
+  await page.fill("#sms", "\u0412\u043d\u0438\u043c\u0430\u043d\u0438\u0435 & <ok>");
+  await page.evaluate((name) => addGroupOptions([name]), group);
+  await submitAndLand(page, "#saveButton", /\/trigSms\.html\?/);
+  assert.deepEqual(await page.locator("textarea[id^=trig]").evaluateAll((areas) => areas.map((a) => a.value)),
+    ["Alarm", "\u0422\u0440\u0435\u0432\u043e\u0433\u0430"]);
+  modem("clear-submitted");
+  modem("inject", stranger, "enc=ucs2", "--", "\u0422\u0440\u0435\u0432\u043e\u0433\u0430");
+  for (const number of [crew[0][1], crew[1][1], stranger]) {
+    await eventually(() => messagesTo(number).length === 1, "the Unicode broadcast to " + number);
+  }
+  assert.match(messagesTo(crew[0][1])[0], /encoding=ucs2 .*text=\u0412\u043d\u0438\u043c\u0430\u043d\u0438\u0435 & <ok>$/);
+  await clickBackTo(page, "input[name=del][value='2']", "trigSms.html");
 
   assert.deepEqual(problems, []);
   await page.context().close();
