@@ -35,17 +35,20 @@ function statusRecord(id, code) {
   return record;
 }
 
-// Two records after whatever the status file holds: one done, one failed.
+// Two records after whatever the status file holds, one done, one failed;
+// `restore` puts the file back as it was for the tests that follow.
 function addStatusRecords() {
   const file = unitFile("var/config/api_stat.st");
-  let bytes = fs.existsSync(file) ? fs.readFileSync(file) : Buffer.alloc(4);
+  const saved = fs.existsSync(file) ? fs.readFileSync(file) : null;
+  let bytes = saved ?? Buffer.alloc(4);
   if (bytes.length < 4) bytes = Buffer.concat([bytes, Buffer.alloc(4 - bytes.length)]);
   const whole = Math.floor((bytes.length - 4) / 72);
   const first = whole > 0 ? bytes.readInt32BE(4) : 7100;
   const done = first + whole;
   fs.writeFileSync(file, Buffer.concat([bytes.subarray(0, 4 + whole * 72), statusRecord(done, 0),
     statusRecord(done + 1, 612)]));
-  return { done, failed: done + 1 };
+  const restore = () => { if (saved === null) fs.rmSync(file, { force: true }); else fs.writeFileSync(file, saved); };
+  return { done, failed: done + 1, restore };
 }
 
 async function statisticsTable(page) {
@@ -154,17 +157,20 @@ test("the logs show their lines as text, per modem and per log name", async () =
   await screenshots(page, "system-log");
 
   // The send interface's history keeps the done message, the failures the other.
-  const { done, failed } = addStatusRecords();
-  await page.goto(at(id, "statsHttpsent.html"));
-  const history = await page.locator("#logView pre.log").textContent();
-  assert.match(history, new RegExp("\\[Tue Dec 15 05:52:01 2026\\] : \\[MSG ID\\] : +" + done + " \\[STATUS\\] : Done\n"));
-  assert.ok(!history.includes(String(failed)));
-  await screenshots(page, "http-history");
-  await page.goto(at(id, "statsHttpfail.html"));
-  const failures = await page.locator("#logView pre.log").textContent();
-  assert.match(failures, new RegExp(": +" + failed + " \\[STATUS\\] : System Error\n"));
-  assert.ok(!failures.includes(" " + done + " "));
-
+  const { done, failed, restore } = addStatusRecords();
+  try {
+    await page.goto(at(id, "statsHttpsent.html"));
+    const history = await page.locator("#logView pre.log").textContent();
+    assert.match(history, new RegExp("\\[Tue Dec 15 05:52:01 2026\\] : \\[MSG ID\\] : +" + done + " \\[STATUS\\] : Done\n"));
+    assert.ok(!history.includes(String(failed)));
+    await screenshots(page, "http-history");
+    await page.goto(at(id, "statsHttpfail.html"));
+    const failures = await page.locator("#logView pre.log").textContent();
+    assert.match(failures, new RegExp(": +" + failed + " \\[STATUS\\] : System Error\n"));
+    assert.ok(!failures.includes(" " + done + " "));
+  } finally {
+    restore();
+  }
   assert.deepEqual(problems, []);
   await page.context().close();
 });
