@@ -10,11 +10,14 @@ import { useBrowser, watchedPage, logIn, at, screenshots, readUnitFile, eventual
 
 useBrowser();
 
-// One log-in for the file: a second one would push the first session out
-// with an alert.
+// One log-in for the file (a second one would push the first session out
+// with an alert, as this one may a session an earlier file left).
 let id;
-async function logInOnce(page) {
-  if (id === undefined) id = await logIn(page);
+async function logInOnce() {
+  if (id !== undefined) return;
+  const { page } = await watchedPage(["admin from"]);
+  id = await logIn(page);
+  await page.context().close();
 }
 
 const hostile = "<script>x</script>\"'&amp;";
@@ -52,7 +55,7 @@ const pages = [
 
 test("every settings page opens for the administrator", async () => {
   const { page, problems } = await watchedPage();
-  await logInOnce(page);
+  await logInOnce();
   for (const [file, args, heading] of pages) {
     await page.goto(at(id, file, args));
     assert.equal(new URL(page.url()).pathname, "/" + file);
@@ -90,7 +93,7 @@ test("every settings page opens for the administrator", async () => {
 test("modem settings reach cfgd's files and the running configuration", async () => {
   const { page, problems, dialogs } = await watchedPage(["The init string 2 may not contain blanks",
     "The SIM number may have at most 50", "Enter the signal strength command", "The TCP connection port must be"]);
-  await logInOnce(page);
+  await logInOnce();
   const modemPage = /\/netCellmodem\.html\?[0-9]+&1$/;
   const before = readUnitFile("var/config/mdm0_initstrings");
   const initstring = (n) => keyOf("var/config/mdm0_initstrings", "initstring" + n);
@@ -164,7 +167,7 @@ test("modem settings reach cfgd's files and the running configuration", async ()
 
 test("international dialing keeps its digit limit", async () => {
   const { page, problems, dialogs } = await watchedPage(["The maximum number of digits must be"]);
-  await logInOnce(page);
+  await logInOnce();
   const landing = /\/smsIntlmsg\.html\?[0-9]+&1$/;
   await page.goto(at(id, "smsIntlmsg.html", "&1"));
   await page.check("#intldial");
@@ -193,7 +196,7 @@ test("international dialing keeps its digit limit", async () => {
 test("the send interface: a port the unit refuses comes back as typed", async () => {
   const { page, problems, dialogs } = await watchedPage(["The TCP send interface port must be",
     "Port already in use for admin access"]);
-  await logInOnce(page);
+  await logInOnce();
   await page.goto(at(id, "smsPortConfig.html"));
 
   // Refused in the page.
@@ -233,7 +236,7 @@ test("the send interface: a port the unit refuses comes back as typed", async ()
 test("push delivery settings reach cfgd's files and the running configuration", async () => {
   const { page, problems, dialogs } = await watchedPage(["The port must be a number", "The server may have at most", "The server must be a host name",
     "Enter the password"]);
-  await logInOnce(page);
+  await logInOnce();
   const landing = /\/smsRecvapi\.html\?[0-9]+$/;
   const server = "push.example.net";
   const defaultPage = "/in" + hostile;
@@ -310,7 +313,7 @@ test("push delivery settings reach cfgd's files and the running configuration", 
 test("a load balancer slave keeps its password and shows markup as text", async () => {
   const { page, problems, dialogs } = await watchedPage(["The IP address must be", "This is the unit's own address",
     "Slave 3 already has this address"]);
-  await logInOnce(page);
+  await logInOnce();
   const lbLine = (slave) => readUnitFile("var/config/lb_conf").split("\n").find((l) => l.startsWith("slave" + slave + " "));
   await page.goto(at(id, "lbdetails.html", "&3"));
   assert.equal(await page.locator("span.test").textContent(), "Slave3");
