@@ -104,6 +104,27 @@ test("the statistics count real traffic and draw it", async () => {
   assert.match(await page.locator("#contactCount").textContent(), /^[0-9]+$/);
   await screenshots(page, "statistics");
 
+  // A four-modem unit offers every modem; picking one opens its figures.
+  const model = unitFile("var/run/model-no");
+  const savedModel = fs.existsSync(model) ? fs.readFileSync(model) : null;
+  try {
+    fs.writeFileSync(model, "ZTQUA-X-W1-CM\n");
+    await page.goto(at(id, "statsTextwell.html", "&1"));
+    assert.deepEqual(await page.locator("#modemSelect option").allTextContents(),
+      ["Modem 1", "Modem 2", "Modem 3", "Modem 4"]);
+    await Promise.all([page.waitForURL(/\/statsTextwell\.html\?[0-9]+&3$/), page.selectOption("#modemSelect", "3")]);
+    assert.equal(await page.locator("#modemSelect").inputValue(), "3");
+    assert.match(await page.locator("#messageChart svg").getAttribute("aria-label"), /^Messages of modem 3: /);
+    const third = await statisticsTable(page);
+    assert.deepEqual(await bars(page, "#messageChart"), {
+      Sent: Number(third["Messages Sent"]), Received: Number(third["Messages in Inbox"]), Failed: 0 });
+    await page.goto(at(id, "statsSendlog.html", "&1"));
+    await Promise.all([page.waitForURL(/\/statsSendlog\.html\?[0-9]+&2$/), page.selectOption("#modemSelect", "2")]);
+    assert.match(await page.locator("#logView .empty").textContent(), /no entries/);
+  } finally {
+    if (savedModel === null) fs.rmSync(model, { force: true }); else fs.writeFileSync(model, savedModel);
+  }
+
   assert.deepEqual(problems, []);
   await page.context().close();
 });
