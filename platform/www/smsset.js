@@ -308,10 +308,10 @@ function initApiLoading() {
 
 var recvapiPage = "smsRecvapi.html";
 
+// The server settings are written into the page only while delivery is on.
 function recvserverstatus() {
-  var hint = settingField("statusHint");
-  if (!hint) return;
-  hint.hidden = settingChecked("serverStat") === settingField("serverStat").defaultChecked;
+  var hint = settingField("statusHint"), box = settingField("serverStat");
+  if (hint && box) hint.hidden = box.defaultChecked;
 }
 
 function setrecvHttpStatus() {
@@ -385,6 +385,7 @@ function setrecvHttptime() {
 }
 
 function initRecvapiPage() {
+  recvserverstatus();
   recvstatusChanged();
   restoreTyped();
 }
