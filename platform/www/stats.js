@@ -126,8 +126,10 @@ function barChart(title, items) {
 }
 
 // Horizontal bars, one row per item: the form for many or long labels.
-function rowChart(title, items, unit) {
-  var rowHeight = 30, width = 520, left = 150, right = 70, top = 8;
+// Drawn at `width` pixels so that the text keeps its size on any screen.
+function rowChart(title, items, unit, width) {
+  width = Math.max(width || 520, 240);
+  var rowHeight = 30, left = Math.min(150, Math.round(width * 0.38)), right = 56, top = 8;
   var height = top * 2 + rowHeight * Math.max(items.length, 1);
   var most = axisTop(Math.max.apply(null, items.map(function (item) { return item.value; }).concat([0])));
   var summary = title + ": " + items.map(function (item) { return item.label + " " + item.value + (unit || ""); })
@@ -138,7 +140,8 @@ function rowChart(title, items, unit) {
   items.forEach(function (item, i) {
     var y = top + rowHeight * i;
     var barWidth = (width - left - right) * item.value / most;
-    var label = item.label.length > 22 ? item.label.slice(0, 21) + "\u2026" : item.label;
+    var room = Math.floor((left - 12) / 9);
+    var label = item.label.length > room ? item.label.slice(0, room - 1) + "\u2026" : item.label;
     svg.appendChild(svgElement("text", { x: left - 8, y: y + rowHeight / 2 + 4, class: "label", "text-anchor": "end" },
       label));
     svg.appendChild(svgElement("rect", { x: left, y: y + 5, width: width - left - right, height: rowHeight - 10,
@@ -311,7 +314,10 @@ function showSlaveLoads() {
     var cells = row.querySelectorAll("td");
     return { label: cells[0].textContent.trim(), value: figure(cells[1].textContent) };
   });
-  placeChart("loadChart", rowChart("Load of the slaves", items));
+  var place = document.getElementById("loadChart");
+  var draw = function () { placeChart("loadChart", rowChart("Load of the slaves", items, "", place.clientWidth)); };
+  draw();
+  window.addEventListener("resize", draw);
 }
 
 // --- Home page ---
