@@ -84,6 +84,14 @@ test("a message to a group and a contact reaches every member once and the outbo
   assert.match(row[6], /^\d\d:\d\d:\d\d$/);
   assert.ok(!(await page.content()).includes("<script>alert(\"x\")"));
   await screenshots(page, "outbox");
+
+  // The contacts and the group go again: other files count their own.
+  await page.goto(at(id, "smsGroups.html", "&0&1"));
+  await Promise.all([page.waitForEvent("load"),
+    page.evaluate(([g, c]) => postCommands(["del-sms groups " + g + "^|^"].concat(c.map(([name, number]) =>
+      "del-sms phone_book " + name + "^|^" + number + "^|^")), groupListPage), [group, contacts])]);
+  await page.waitForURL(/\/smsGroups\.html\?/);
+  assert.ok(!(await page.locator("main").textContent()).includes(group));
   assert.deepEqual(problems, []);
   await page.context().close();
 });
@@ -149,12 +157,12 @@ test("an SMS user sees the inbox and only his own outbox", async () => {
 
   await eventually(async () => {
     await page.goto(at(id, "smsSent.html", "&1"));
-    return (await rows(page, "outbox")).length > 0;
+    return (await rows(page, "outbox")).some((cells) => cells[3] === "Mxq from sue");
   }, "sue's outbox");
   const own = await rows(page, "outbox");
-  // Msg ID, Handled By, To, SMS, Date, Time: no user column.
-  assert.deepEqual(own.map((cells) => cells.length), [6]);
-  assert.equal(own[0][3], "Mxq from sue");
+  // Msg ID, Handled By, To, SMS, Date, Time: no user column, no one else's.
+  assert.ok(own.every((cells) => cells.length === 6), JSON.stringify(own));
+  assert.ok(!own.some((cells) => cells.includes(sent)), JSON.stringify(own));
   assert.equal(await page.locator("th", { hasText: "User" }).count(), 0);
   await screenshots(page, "outbox-sms-user");
 
