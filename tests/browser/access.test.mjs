@@ -210,10 +210,11 @@ test("forms with missing fields or values over the limits end in the alert or a 
       // an empty command
       { fields: [["userid", id], ["fileName", "smsSent.html?" + id], ["command1", ""]], landing: /\/smsSent\.html\?/ },
       // a Send SMS form without text or recipients
-      { fields: [["userid", id], ["fileName", "smsSend.html?sent"], ["encType", "0"]], landing: /\/smsSend\.html\?/ },
+      { fields: [["userid", id], ["fileName", "smsSend.html?sent"], ["encType", "0"]], landing: /\/smsSend\.html\?/,
+        reachesOutbox: true },
       // 2,000 characters, as text and as Unicode codes
       { fields: [["userid", id], ["fileName", "smsSend.html?sent"], ["encType", "0"], ["smsText", long(2000)], nobody],
-        landing: /\/smsSend\.html\?/ },
+        landing: /\/smsSend\.html\?/, reachesOutbox: true },
       { fields: [["userid", id], ["fileName", "smsSend.html?sent"], ["encType", "2"],
                  ["smsText", Array(2000).fill("41").join(";")], nobody], landing: /\/smsSend\.html\?/ },
       // 80 fields: a command past the 70th is not seen
@@ -225,7 +226,8 @@ test("forms with missing fields or values over the limits end in the alert or a 
         landing: /\/smsSend\.html\?/ },
       { fields: [["userid", id], ["fileName", "smsSend.html"], ["command1", "set host hostname " + long(10000)]],
         landing: /\/smsSend\.html\?/ },
-    ];
+    // Other test files count the SMS user's outbox: he leaves nothing there.
+    ].filter((c) => !c.reachesOutbox || user[0] === "admin");
     for (const { fields, landing } of cases) {
       const what = user[0] + ": " + fields.map(([name, value]) => name + "=" + String(value).slice(0, 20)).join("&")
         .slice(0, 120);
