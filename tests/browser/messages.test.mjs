@@ -131,6 +131,23 @@ test("received messages show as text on the inbox page, which pages and clears",
   await Promise.all([page.waitForURL(/smsInbox\.html\?[0-9]+&11&1$/), page.click(".navigator input[value=Go]")]);
   assert.deepEqual((await rows(page, "inbox"))[0][1], "Mxq filler 0");
 
+  // A four-modem unit offers each modem's inbox.
+  const model = unitFile("var/run/model-no");
+  const savedModel = fs.existsSync(model) ? fs.readFileSync(model) : null;
+  try {
+    fs.writeFileSync(model, "ZTQUA-X-W1-CM\n");
+    await page.goto(at(id, "smsInbox.html", "&1&1"));
+    assert.deepEqual(await page.locator("#modemPick option").allTextContents(),
+      ["Modem 1", "Modem 2", "Modem 3", "Modem 4"]);
+    assert.equal(await page.locator("#modemPick").inputValue(), "1");
+    await Promise.all([page.waitForURL(/\/smsInbox\.html\?[0-9]+&1&2$/), page.selectOption("#modemPick", "2")]);
+    assert.equal(await page.locator("#modemPick").inputValue(), "2");
+    assert.match(await page.locator("form.messages").textContent(), /Inbox is Empty\./);
+    await screenshots(page, "inbox-four-modems");
+  } finally {
+    if (savedModel === null) fs.rmSync(model, { force: true }); else fs.writeFileSync(model, savedModel);
+  }
+
   // Clearing asks first.
   await page.goto(at(id, "smsInbox.html", "&1&1"));
   await page.click("input[name=clear]");
@@ -144,20 +161,23 @@ test("received messages show as text on the inbox page, which pages and clears",
 });
 
 test("an SMS user sees the inbox and only his own outbox", async () => {
+  // A Unicode text: the outbox lists its character values, the page the characters.
+  const mine = "Mxq from sue: Привет";
   const { page, problems } = await watchedPage(["Delete your sent messages"]);
   const id = await logIn(page, "sue", "sue-secret");
   assert.deepEqual(await page.locator("#mainNav a").allTextContents(), ["Home", "Messages"]);
   assert.deepEqual(await page.locator("#subNav a").allTextContents(), ["Send SMS", "Inbox", "Outbox"]);
 
   modem("clear-submitted");
-  await page.fill("#smsMessage", "Mxq from sue");
+  await page.fill("#smsMessage", mine);
   await page.fill("#numbers", "+4915200000199");
+  await page.selectOption("#enctypes", "2");
   await Promise.all([page.waitForURL(/\/smsSend\.html\?[0-9]+$/), page.click("#sendButton")]);
   await eventually(() => submitted().length === 1, "sue's message at the modem");
 
   await eventually(async () => {
     await page.goto(at(id, "smsSent.html", "&1"));
-    return (await rows(page, "outbox")).some((cells) => cells[3] === "Mxq from sue");
+    return (await rows(page, "outbox")).some((cells) => cells[3] === mine);
   }, "sue's outbox");
   const own = await rows(page, "outbox");
   // Msg ID, Handled By, To, SMS, Date, Time: no user column, no one else's.
@@ -183,7 +203,7 @@ test("an SMS user sees the inbox and only his own outbox", async () => {
   await admin.page.goto(at(adminId, "smsSent.html", "&1"));
   const all = await rows(admin.page, "outbox");
   assert.ok(all.some((cells) => cells[4] === sent), JSON.stringify(all));
-  assert.ok(!all.some((cells) => cells[4] === "Mxq from sue"));
+  assert.ok(!all.some((cells) => cells[4] === mine), JSON.stringify(all));
   assert.deepEqual(admin.problems, []);
   await admin.page.context().close();
 });
