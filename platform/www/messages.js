@@ -172,6 +172,16 @@ function showGroupPicker() {
   select.hidden = false;
 }
 
+// The first of `names` that is no group (the unit compares without case),
+// or "". The lists hold every group, so a name not there is none; without
+// lists nothing can be told.
+function unknownGroup(names) {
+  var known = knownGroups().map(function (name) { return name.toLowerCase(); });
+  if (known.length === 0) return "";
+  for (var i = 0; i < names.length; i++) if (known.indexOf(names[i].toLowerCase()) < 0) return names[i];
+  return "";
+}
+
 // The picked group joins the groups field (once).
 function pickGroup(select) {
   var name = select.value;

@@ -253,6 +253,12 @@ function sendSms() {
       return false;
     }
   }
+  // The unit drops a message to a group it does not know without a word.
+  var unknown = typeof unknownGroup === "function" ? unknownGroup(groups) : "";
+  if (unknown !== "") {
+    alert("There is no group named \u201c" + unknown + "\u201d.");
+    return false;
+  }
   // The request keeps its fields apart with ")|(".
   var fields = [text].concat(numbers, names, groups);
   for (var f = 0; f < fields.length; f++) {

@@ -37,8 +37,9 @@ async function rows(page, table) {
 }
 
 test("a message to a group and a contact reaches every member once and the outbox", async () => {
-  const { page, problems } = await watchedPage([replaced]);
+  const { page, problems, dialogs } = await watchedPage([replaced, "There is no group"]);
   const id = await logIn(page);
+  dialogs.length = 0;
 
   for (const [name, number] of contacts) {
     await page.goto(at(id, "smsAddno.html"));
@@ -56,8 +57,14 @@ test("a message to a group and a contact reaches every member once and the outbo
 
   modem("clear-submitted");
   await page.goto(at(id, "smsSend.html"));
-  // The group comes from the picker, a member also by name: sent once.
   await page.fill("#smsMessage", sent);
+  // A group the unit does not know is refused on the page.
+  await page.fill("#groups", "Mxq nobody");
+  await page.click("#sendButton");
+  assert.deepEqual(dialogs, ["There is no group named \u201cMxq nobody\u201d."]);
+  assert.equal(new URL(page.url()).pathname, "/smsSend.html");
+  // The group comes from the picker, a member also by name: sent once.
+  await page.fill("#groups", "");
   await page.selectOption("#groupPick", group);
   assert.equal(await page.inputValue("#groups"), group);
   await page.fill("#names", "Mxq Ada");
