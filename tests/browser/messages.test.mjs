@@ -5,7 +5,7 @@
 // Run by tests/browser/run inside a sandboxed unit.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { base, useBrowser, watchedPage, logIn, at, screenshots, submitAndLand, modem, submitted, eventually,
+import { base, desktop, phone, useBrowser, watchedPage, logIn, at, screenshots, submitAndLand, modem, submitted, eventually,
          readUnitFile, unitFile } from "./support.mjs";
 import fs from "node:fs";
 
@@ -15,6 +15,13 @@ const contacts = [["Mxq Ada", "+4915200000101"], ["Mxq Bo", "+4915200000102"], [
 const group = "Mxq crew";
 const sent = "Mxq <script>alert(\"x\")</script> & 'quoted' \"text\"";
 const hostile = "<script>alert('in')</script> \"Tom\" & 'Jerry'";
+const long = "Mxq long: " + "a message of a full part that wraps on a narrow screen ".repeat(3).slice(0, 150);
+
+// Whether every message text shows whole, without scrolling its box.
+async function textsShowWhole(page) {
+  return page.locator("form.messages textarea").evaluateAll((areas) =>
+    areas.length > 0 && areas.every((area) => area.scrollHeight <= area.clientHeight + 1));
+}
 
 // A new administrator log-in ends the one of the test before.
 const replaced = "admin from ";
@@ -114,7 +121,7 @@ test("received messages show as text on the inbox page, which pages and clears",
   // Eleven messages, a second apart, the two to check the newest.
   for (let i = 0; i < 9; i++) {
     modem("inject", "+4915300000" + String(i).padStart(3, "0"), `time=26/11/0${1 + (i % 9)},08:00:0${i}+04`,
-      "--", "Mxq filler " + i);
+      "--", i === 5 ? long : "Mxq filler " + i);
   }
   modem("inject", "+4915300000100", "time=26/12/20,09:30:00+04", "--", hostile);
   modem("inject", "+4915300000200", "enc=ucs2", "time=26/12/21,10:15:00+04", "--", "Привет, мир");
@@ -128,6 +135,12 @@ test("received messages show as text on the inbox page, which pages and clears",
   assert.deepEqual(first[0], ["+4915300000200", "Привет, мир", "12/21/2026", "10:15:00"]);
   assert.deepEqual(first[1], ["+4915300000100", hostile, "12/20/2026", "09:30:00"]);
   assert.match(await page.locator(".navigator").textContent(), /Page 1 of 2/);
+  assert.ok(first.some((cells) => cells[1] === long));
+  assert.ok(await textsShowWhole(page));
+  await page.setViewportSize(phone);
+  await page.reload();
+  assert.ok(await textsShowWhole(page));
+  await page.setViewportSize(desktop);
   await screenshots(page, "inbox");
 
   // The second page by its link and by the page box.
