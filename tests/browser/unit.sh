@@ -7,7 +7,12 @@ repo=$(cd "$here/../.." && pwd)
 bin=$1
 shift
 tests=("$@")
-[ ${#tests[@]} -gt 0 ] || tests=("$here"/*.test.mjs)
+# The login test comes first: it expects a start page no earlier login has
+# pointed on.
+if [ ${#tests[@]} -eq 0 ]; then
+  tests=("$here/pages.test.mjs")
+  for file in "$here"/*.test.mjs; do [ "$file" = "$here/pages.test.mjs" ] || tests+=("$file"); done
+fi
 
 root=$(mktemp -d /tmp/zept-browser.XXXXXX)
 trap 'rm -rf "$root"' EXIT

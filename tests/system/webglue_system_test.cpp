@@ -148,8 +148,11 @@ TEST_F(WebServer, TheRealRendererFillsTheAdministratorsHomePage) {
   EXPECT_NE(answer.body.find("<title>Home"), std::string::npos) << answer.body;
   EXPECT_EQ(answer.body.find("~webscript"), std::string::npos);
   EXPECT_EQ(answer.body.find("accessError.html"), std::string::npos) << "the administrator was sent away";
-  // An SMS user is sent away by the page itself.
-  Answer bob = http({url("/home.html?5151")}, "127.0.0.2");
+  // The home page is open to SMS users too; an administrator's page sends
+  // them away by itself.
+  Answer bob_home = http({url("/home.html?5151")}, "127.0.0.2");
+  EXPECT_EQ(bob_home.body.find("accessError.html"), std::string::npos) << bob_home.body;
+  Answer bob = http({url("/smsUsers.html?5151&1")}, "127.0.0.2");
   EXPECT_NE(bob.body.find("window.location.href='accessError.html'"), std::string::npos) << bob.body;
 }
 
