@@ -11,8 +11,9 @@ import fs from "node:fs";
 
 useBrowser();
 
-const contacts = [["Mxq Ada", "+4915200000101"], ["Mxq Bo", "+4915200000102"], ["Mxq Cy", "+4915200000103"]];
-const group = "Mxq crew";
+const contacts = [["Mxq Ada", "+4915200000101"], ["Mxq Bo", "+4915200000102"],
+                  ["Mxq <b>Cy</b> & \"co\"", "+4915200000103"]];
+const group = "Mxq 'crew' & <i>co</i>";
 const sent = "Mxq <script>alert(\"x\")</script> & 'quoted' \"text\"";
 const hostile = "<script>alert('in')</script> \"Tom\" & 'Jerry'";
 const long = "Mxq long: " + "a message of a full part that wraps on a narrow screen ".repeat(3).slice(0, 150);
@@ -74,7 +75,7 @@ test("a message to a group and a contact reaches every member once and the outbo
   await page.fill("#groups", "");
   await page.selectOption("#groupPick", group);
   assert.equal(await page.inputValue("#groups"), group);
-  await page.fill("#names", "Mxq Ada");
+  await page.fill("#names", contacts[2][0]);
   await screenshots(page, "send-to-group");
   await Promise.all([page.waitForURL(/\/smsSend\.html\?[0-9]+$/), page.click("#sendButton")]);
   await page.locator("#sentNotice").waitFor({ state: "visible" });
@@ -93,7 +94,7 @@ test("a message to a group and a contact reaches every member once and the outbo
   // Msg ID, Handled By, User, To, SMS, Date, Time.
   assert.equal(row[1], "Local");
   assert.equal(row[2], "admin");
-  assert.match(row[3], /Mxq crew/);
+  assert.ok(row[3].includes(group) && row[3].includes(contacts[2][0]), row[3]);
   assert.match(row[5], /^\d\d\/\d\d\/\d{4}$/);
   assert.match(row[6], /^\d\d:\d\d:\d\d$/);
   assert.ok(!(await page.content()).includes("<script>alert(\"x\")"));
