@@ -37,6 +37,9 @@ function addOpenerOptions(opener, selectId, options) {
   return true;
 }
 
+// Closes the pop-up once the click that chose has been handled.
+function closePicker() { window.setTimeout(function () { window.close(); }, 50); }
+
 // A picker's page of a listing keeps its own arguments.
 function pickerPage() { return window.location.pathname.replace(/^\//, ""); }
 
@@ -53,32 +56,45 @@ function handContactsBack(rows) {
     alert("Open this window from a broadcast trigger's form.");
     return;
   }
-  window.close();
+  closePicker();
+}
+
+// Form text as the pages' character set posts it: Latin-1 bytes, and any
+// other character as a numeric reference.
+function latin1FormValue(text) {
+  var out = "";
+  for (var i = 0; i < text.length; i++) {
+    var code = text.charCodeAt(i);
+    if (code > 0xff) { out += encodeURIComponent("&#" + code + ";"); continue; }
+    if (/[A-Za-z0-9_.~-]/.test(text[i])) out += text[i];
+    else out += "%" + (code < 16 ? "0" : "") + code.toString(16).toUpperCase();
+  }
+  return out;
 }
 
 // The contact picker of the authorised-sender list: the ticked contacts are
-// added at once, and the list window shows the outcome.
+// added at once; the list window then goes where the form handler's answer
+// leads (the new list), with its alert when there is one.
 function addAuthorisedSenders(rows) {
   var pairs = rows.map(function (row) { return rowField("usrnm", row) + fieldMark + rowField("phno", row) + fieldMark; });
   var command = "add-sms trigger auth-list " + pairs.join("");
   var opener = openerWindow();
   if (!opener) { postCommands([command], "trigAuthlist.html?1"); return; }
-  // The list window posts, so it shows the new list (or the refusal).
-  var form = opener.document.createElement("form");
-  form.method = "post";
-  form.action = "/cgi-bin/formgate";
-  form.acceptCharset = "ISO-8859-1";
-  form.hidden = true;
-  [["userid", pageUserId()], ["fileName", "trigAuthlist.html?1"], ["command1", command]].forEach(function (pair) {
-    var input = opener.document.createElement("input");
-    input.type = "hidden";
-    input.name = pair[0];
-    input.value = pair[1];
-    form.appendChild(input);
-  });
-  opener.document.body.appendChild(form);
-  form.submit();
-  window.close();
+  var body = [["userid", pageUserId()], ["fileName", "trigAuthlist.html?1"], ["command1", command]]
+    .map(function (pair) { return pair[0] + "=" + latin1FormValue(pair[1]); }).join("&");
+  var request = new XMLHttpRequest();
+  request.open("POST", "/cgi-bin/formgate");
+  request.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
+  request.onload = function () {
+    var answer = request.responseText;
+    var said = /alert\('((?:[^'\\]|\\.)*)'\)/.exec(answer);
+    var next = /window\.location = '\/([^']*)'/.exec(answer);
+    if (said) alert(said[1].replace(/\\n/g, "\n"));
+    opener.location.href = "/" + (next ? next[1] : "trigAuthlist.html?" + pageUserId() + "&1");
+    closePicker();
+  };
+  request.onerror = function () { alert("The unit did not answer. Try again."); };
+  request.send(body);
 }
 
 function handGroupsBack(names) {
@@ -89,7 +105,7 @@ function handGroupsBack(names) {
     alert("Open this window from a trigger's or a preconfigured message's form.");
     return;
   }
-  window.close();
+  closePicker();
 }
 
 function post_value() {

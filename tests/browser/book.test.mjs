@@ -8,6 +8,9 @@ import { base, useBrowser, watchedPage, logIn, screenshots, submitAndLand, readU
 
 useBrowser();
 
+// A picker closes itself once it has handed its choice back.
+const closedByItsClick = (error) => { if (!/closed/.test(error.message)) throw error; };
+
 // Each log-in pushes out the administrator's session of the test before.
 const replaced = "admin from";
 const pad = (n, width) => String(n).padStart(width, "0");
@@ -61,11 +64,23 @@ async function importCsv(page, at, name, text) {
 const shownNames = async (page) =>
   (await page.locator("table.list td[id$='1']").allTextContents()).map((n) => n.trim());
 
-async function postCommand(page, id, command) {
-  const answer = await page.request.post(base + "/cgi-bin/formgate", {
-    form: { userid: id, fileName: "home.html", command1: command },
-  });
+async function postCommands(page, id, commands) {
+  const form = { userid: id, fileName: "home.html" };
+  commands.forEach((command, i) => { form["command" + (i + 1)] = command; });
+  const answer = await page.request.post(base + "/cgi-bin/formgate", { form });
   assert.equal(answer.status(), 200);
+  assert.doesNotMatch(await answer.text(), /alert\(/);
+}
+const postCommand = (page, id, command) => postCommands(page, id, [command]);
+
+// The contacts a test brought in leave with it: the other files share the
+// book and look for theirs on its first pages.
+async function deleteContacts(page, id, pairs) {
+  const commands = [];
+  for (let i = 0; i < pairs.length; i += 50) {
+    commands.push("del-sms phone_book " + pairs.slice(i, i + 50).map(([name, number]) => name + "^|^" + number + "^|^").join(""));
+  }
+  await postCommands(page, id, commands);
 }
 
 test("a CSV file of 100 contacts comes in through its column choice and goes out again", async () => {
@@ -134,6 +149,9 @@ test("a CSV file of 100 contacts comes in through its column choice and goes out
   const stranger = await page.request.get(base + "/cgi-bin/abexport?1234", { maxRedirects: 0 });
   assert.equal(stranger.status(), 302);
   assert.match(stranger.headers().location, /accessError\.html/);
+  await deleteContacts(page, id, imported.map((c) => [stored(c.first + " " + c.last), c.number]));
+  await page.goto(at("smsPhone.html", "&Bk&1&5"));
+  assert.equal(await page.locator("text=Search is Unsuccessful.").count(), 1);
   assert.deepEqual(problems, []);
   await page.context().close();
 });
@@ -166,7 +184,7 @@ test("the pickers hand the ticked contacts and groups to the window that opened 
   await screenshots(popup, "pick-senders");
   await popup.check("#list1");
   await popup.check("#list2");
-  await Promise.all([popup.waitForEvent("close"), popup.click("input[value=Add]")]);
+  await Promise.all([popup.waitForEvent("close"), popup.click("input[value=Add]").catch(closedByItsClick)]);
   assert.deepEqual(await page.locator("#tonos option").evaluateAll((o) => o.map((x) => [x.value, x.textContent])),
     pickers.map((p) => [p[0] + "^|^" + p[1] + "^|^", p[0]]));
 
@@ -174,7 +192,7 @@ test("the pickers hand the ticked contacts and groups to the window that opened 
   const box = popup.locator("input[name=list][value='Picker & group']");
   await box.check();
   await screenshots(popup, "pick-groups");
-  await Promise.all([popup.waitForEvent("close"), popup.click("input[value=Add]")]);
+  await Promise.all([popup.waitForEvent("close"), popup.click("input[value=Add]").catch(closedByItsClick)]);
   assert.deepEqual(await page.locator("#togrps option").allTextContents(), ["Picker & group"]);
   assert.equal(await page.locator("input[name=nousrs]").inputValue(), "1");
 
@@ -182,12 +200,15 @@ test("the pickers hand the ticked contacts and groups to the window that opened 
   popup = await open("/viewPhAuthusrs.html?" + id + "&Picker&1");
   await popup.check("#list1");
   await Promise.all([popup.waitForEvent("close"), page.waitForURL(/\/trigAuthlist\.html\?/),
-    popup.click("input[value=Add]")]);
+    popup.click("input[value=Add]").catch(closedByItsClick)]);
   assert.ok(readUnitFile("var/config/authenticate_list").includes(pickers[0][0] + "^|^" + pickers[0][1]));
   assert.ok(!readUnitFile("var/config/authenticate_list").includes(pickers[1][1]));
 
   await postCommand(page, id, "del-sms trigger auth-list " + pickers[0][0] + "^|^" + pickers[0][1] + "^|^");
   await postCommand(page, id, "del-sms groups Picker & group^|^");
+  await deleteContacts(page, id, pickers);
+  await page.goto(at("smsPhone.html", "&Picker&1&5"));
+  assert.equal(await page.locator("text=Search is Unsuccessful.").count(), 1);
   assert.deepEqual(problems, []);
   await page.context().close();
 });
@@ -237,6 +258,9 @@ test("1,000 contacts page by page: first, next, last, a page by number and a sea
   assert.deepEqual(await shownNames(page), names.slice(590, 600));
   await page.fill("input[name=searchtxt]", "Pgx");
   await Promise.all([page.waitForURL(/&Pgx&1&5$/), page.click("input[value=Search]")]);
+  assert.equal(await page.locator("text=Search is Unsuccessful.").count(), 1);
+  await deleteContacts(page, id, names.map((n, i) => [n, "+4917300" + pad(i, 5)]));
+  await page.goto(at("smsPhone.html", "&Pg&1&5"));
   assert.equal(await page.locator("text=Search is Unsuccessful.").count(), 1);
   assert.deepEqual(problems, []);
   await page.context().close();

@@ -95,8 +95,9 @@ test("the administrator keeps the address book, a group and an SMS user", async 
   assert.deepEqual(members.map((m) => m.trim()).sort(), ["<script>alert(1)</script>", "Anna Berg"].sort());
   await screenshots(page, "group");
   await page.goto(at("smsGroups.html", "&0&1"));
-  assert.deepEqual((await page.locator("table.list td[id$='1']").allTextContents()).map((g) => g.trim()),
-    ["Night shift"]);
+  // Other test files keep groups of their own in the same unit.
+  assert.ok((await page.locator("table.list td[id$='1']").allTextContents()).map((g) => g.trim())
+    .includes("Night shift"));
   await screenshots(page, "groups");
 
   // Deleting a contact from the list.
