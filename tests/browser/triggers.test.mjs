@@ -74,6 +74,8 @@ test("a broadcast trigger for a group answers only its authorised sender", async
   if (picker("viewPhAuthusrs.html")) {
     const contacts = await popupOf(page, () => page.click("input[value=Add]"));
     assert.equal(new URL(contacts.url()).pathname, "/viewPhAuthusrs.html");
+    // Other files' contacts may fill the first pages: the picker's search.
+    await contacts.goto(at(id, "viewPhAuthusrs.html", "&Trig*^*Ana&1"));
     const ana = await contacts.locator("input[name^=usrnm][value='Trig Ana']").getAttribute("name");
     await contacts.check("#list" + ana.slice(5));
     await Promise.all([page.waitForResponse((r) => new URL(r.url()).pathname === "/trigAuthlist.html"),
@@ -297,7 +299,7 @@ test("an action trigger is edited; 100 broadcast triggers stop the Add button", 
 
   // A full table: the list's Add button only tells.
   const table = unitFile("var/config/trigger_broadcast");
-  const kept = fs.readFileSync(table);
+  const kept = fs.existsSync(table) ? fs.readFileSync(table) : null;
   try {
     let records = "";
     for (let i = 0; i < 100; i++) {
@@ -311,7 +313,7 @@ test("an action trigger is edited; 100 broadcast triggers stop the Add button", 
     await page.click("input[value=Add]");
     assert.equal(new URL(page.url()).pathname, "/trigSms.html");
   } finally {
-    fs.writeFileSync(table, kept);
+    if (kept === null) fs.rmSync(table); else fs.writeFileSync(table, kept);
   }
   assert.deepEqual(problems, []);
 
