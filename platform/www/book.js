@@ -38,7 +38,7 @@ function addOpenerOptions(opener, selectId, options) {
 }
 
 // Closes the pop-up once the click that chose has been handled.
-function closePicker() { window.setTimeout(function () { window.close(); }, 50); }
+function closePicker() { window.setTimeout(function () { window.close(); }, 300); }
 
 // A picker's page of a listing keeps its own arguments.
 function pickerPage() { return window.location.pathname.replace(/^\//, ""); }
