@@ -114,7 +114,8 @@ std::string set_slave(const CommandWords& words) {
 }  // namespace
 
 std::string lb_get_handler(const CommandWords& words, CfgdContext&) {
-  if (!is_get_form(words, 3) || words[2] != "master") return kError;
+  // Pages append their own arguments to a query: only word 2 counts.
+  if (word_at(words, 0) != "get" || word_at(words, 2) != "master") return kError;
   std::optional<std::string> text = read_whole(kLbConfFile);
   if (!text) return kFailed;
   return checked_if(lb_master_enabled(*text));

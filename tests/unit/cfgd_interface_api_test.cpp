@@ -273,6 +273,8 @@ TEST_F(LoadBalancer, MasterStartsReloadsAndStops) {
   EXPECT_EQ(read_unit(kLbConfFile), "master enable\n");
   EXPECT_EQ(read_unit(kLbChangeFile), "master enable\n");
   EXPECT_EQ(send("get lb-conf-get master"), "checked");
+  // As a page asks, with its own arguments after the command.
+  EXPECT_EQ(send("get lb-conf-get master 2985 3"), "checked");
   ASSERT_TRUE(events_are("start\n"));
   EXPECT_EQ(unit_processes_named("spreader").size(), 1u);
 
@@ -322,7 +324,7 @@ TEST_F(LoadBalancer, RefusalsChangeNothing) {
         "set lb-conf-set slave1 on u p 10.0.0.1 2040", "set lb-conf-set slave1 enable u p 10.0.0.1",
         "set lb-conf-set slave1 enable " + long_name + " p 10.0.0.1 2040",
         "set lb-conf-set slave1 enable u p 10.0.0.1;reboot 2040", "edit lb-conf-set master enable",
-        "get lb-conf-get slave1", "get lb-conf-get master now"}) {
+        "get lb-conf-get slave1"}) {
     EXPECT_EQ(send(command), "ERROR") << command;
   }
   EXPECT_EQ(read_unit(kLbConfFile), "master disable\n");
