@@ -376,10 +376,16 @@ function sameStored(shown, typed, encoding) {
 function checkDraft(kind, page, prefix) {
   var draft = readDraft(kind);
   if (!draft) return;
+  // A broadcast trigger is saved when its keyword and its text are listed
+  // together; a stored message when its text is (a refused one is a copy).
   var wanted = kind === "broadcast" ? draft.keyword.trim() : draft.text;
-  var matches = function (texts) {
-    if (draft.index !== "0") return texts[draft.index] !== undefined && sameStored(texts[draft.index], wanted, draft.encoding);
-    return Object.keys(texts).some(function (n) { return sameStored(texts[n], wanted, draft.encoding); });
+  var saved = function (texts, bodies, n) {
+    if (texts[n] === undefined || !sameStored(texts[n], wanted, draft.encoding)) return false;
+    return kind !== "broadcast" || (bodies[n] !== undefined && sameStored(bodies[n], draft.text, draft.encoding));
+  };
+  var matches = function (texts, bodies) {
+    if (draft.index !== "0") return saved(texts, bodies, draft.index);
+    return Object.keys(texts).some(function (n) { return saved(texts, bodies, n); });
   };
   var first = draft.index !== "0" ? parseInt(draft.index, 10) - (parseInt(draft.index, 10) - 1) % 5 : 1;
   var look = function (start, left) {
@@ -387,7 +393,7 @@ function checkDraft(kind, page, prefix) {
       : fetch(pageLink(page) + "&" + start).then(function (r) { return r.text(); });
     here.then(function (html) {
       var texts = listedTexts(html, prefix);
-      if (matches(texts)) { dropDraft(kind); return; }
+      if (matches(texts, listedTexts(html, "smstxt"))) { dropDraft(kind); return; }
       if (draft.index === "0" && Object.keys(texts).length === 5 && left > 0) { look(start + 5, left - 1); return; }
       showDraftNotice(kind, draft);
     }).catch(function () { /* the list stays as it is */ });

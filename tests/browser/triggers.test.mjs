@@ -177,14 +177,14 @@ test("a broadcast trigger for a group answers only its authorised sender", async
 
   // A second trigger with the same keyword is refused; what was typed comes back.
   await page.goto(at(id, "trigSmsadd.html"));
-  await page.fill("#trigmsg", "ALARM");
+  await page.fill("#trigmsg", "Alarm");
   await page.fill("#sms", "second text & more");
   await page.evaluate((name) => addGroupOptions([name]), group);
   await submitAndLand(page, "#saveButton", /\/trigSms\.html\?/);
   await page.locator("#draftNotice").waitFor();
   await screenshots(page, "trig-refused");
   await submitAndLand(page, "#draftNotice >> text=Open it again", /\/trigSmsadd\.html\?/);
-  assert.equal(await page.inputValue("#trigmsg"), "ALARM");
+  assert.equal(await page.inputValue("#trigmsg"), "Alarm");
   assert.equal(await page.inputValue("#sms"), "second text & more");
   assert.deepEqual(await page.locator("#togrps option").allTextContents(), [group]);
   // Saved under another keyword, the draft is gone.
@@ -234,6 +234,8 @@ test("preconfigured messages: list, add, edit and the picker of the trigger form
   assert.deepEqual(shown.slice(-2), [markup, "\u041f\u0440\u0438\u0432\u0435\u0442 & \u4e16\u754c"]);
   assert.match(await page.locator("table.list").textContent(), /Unicode Hexadecimal/);
   await screenshots(page, "trig-preconf");
+  assert.equal(await page.locator("#draftNotice").count(), 0);
+
 
   // Edit the Unicode one: shown as its characters, saved as typed.
   const unicodeRow = (await page.locator("textarea[id^=preconfsms]").last().getAttribute("id")).slice(10);
