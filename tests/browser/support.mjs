@@ -33,6 +33,12 @@ export function useBrowser() {
   after(async () => { await browser?.close(); });
 }
 
+// A login of a user who still has a session elsewhere tells that the other
+// one ends; which file's login meets one depends on the order of the files.
+function isLoginNotice(message) {
+  return /^(User )?\S+ from \S+ will be logged out\.$/.test(message);
+}
+
 // A page that records every script error, failed request and dialog;
 // `expect` lists the confirm questions and alerts it accepts (by their
 // beginning), anything else ends up in `problems`.
@@ -51,7 +57,7 @@ export async function watchedPage(expect = [], viewport = desktop) {
   });
   page.on("dialog", async (dialog) => {
     dialogs.push(dialog.message());
-    if (expect.some((text) => dialog.message().startsWith(text))) {
+    if (expect.some((text) => dialog.message().startsWith(text)) || isLoginNotice(dialog.message())) {
       await dialog.accept();
     } else {
       problems.push(dialog.type() + ": " + dialog.message());

@@ -7,11 +7,13 @@ repo=$(cd "$here/../.." && pwd)
 bin=$1
 shift
 tests=("$@")
-# The login test comes first: it expects a start page no earlier login has
-# pointed on.
+rest=()
+# The login test runs first, on its own: it expects a start page that no
+# earlier login has pointed on (node orders the files of one run itself).
 if [ ${#tests[@]} -eq 0 ]; then
   tests=("$here/pages.test.mjs")
-  for file in "$here"/*.test.mjs; do [ "$file" = "$here/pages.test.mjs" ] || tests+=("$file"); done
+  rest=()
+  for file in "$here"/*.test.mjs; do [ "$file" = "$here/pages.test.mjs" ] || rest+=("$file"); done
 fi
 
 root=$(mktemp -d /tmp/zept-browser.XXXXXX)
@@ -47,7 +49,9 @@ lighttpd -D -f "$root/etc/lighttpd.conf" >"$logs/lighttpd.out" 2>&1 &
 wait_for 80 lighttpd
 
 status=0
-ZEPT_WEB_URL=http://127.0.0.1 ZEPT_BIN_DIR=$bin node --test --test-concurrency=1 "${tests[@]}" || status=$?
+export ZEPT_WEB_URL=http://127.0.0.1 ZEPT_BIN_DIR=$bin
+node --test --test-concurrency=1 "${tests[@]}" || status=$?
+if [ ${#rest[@]} -gt 0 ]; then node --test --test-concurrency=1 "${rest[@]}" || status=$?; fi
 if [ "$status" -ne 0 ]; then
   for log in lighttpd.error.log msgcore.out formgate.out; do
     [ -s "$logs/$log" ] && { echo "--- $log"; tail -n 30 "$logs/$log"; }
