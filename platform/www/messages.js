@@ -4,19 +4,6 @@
 
 // --- Clearing ---
 
-// The form handler's alert texts in its answer, unescaped.
-function answerAlerts(text) {
-  var alerts = [];
-  var pattern = /alert\('((?:[^'\\]|\\.)*)'\)/g;
-  var found;
-  while ((found = pattern.exec(text)) !== null) {
-    alerts.push(found[1].replace(/\\x([0-9a-fA-F]{2})/g, function (all, hex) {
-      return String.fromCharCode(parseInt(hex, 16));
-    }).replace(/\\n/g, "\n").replace(/\\(.)/g, "$1"));
-  }
-  return alerts;
-}
-
 // Posts the commands and waits for the whole answer: the form handler sends
 // the browser on before it runs the commands, and a page shown then could
 // still list what is being cleared.

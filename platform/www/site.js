@@ -233,6 +233,39 @@ function recipientItems(text) {
     .filter(function (item) { return item !== ""; });
 }
 
+// The form handler's alert texts in its answer, unescaped.
+function answerAlerts(text) {
+  var alerts = [];
+  var pattern = /alert\('((?:[^'\\]|\\.)*)'\)/g;
+  var found;
+  while ((found = pattern.exec(text)) !== null) {
+    alerts.push(found[1].replace(/\\x([0-9a-fA-F]{2})/g, function (all, hex) {
+      return String.fromCharCode(parseInt(hex, 16));
+    }).replace(/\\n/g, "\n").replace(/\\(.)/g, "$1"));
+  }
+  return alerts;
+}
+
+// A form body in the page's character set (ISO-8859-1), as the browser
+// would post the form itself; every character is at most U+00FF here.
+function latin1FormBody(pairs) {
+  var encode = function (text) {
+    var out = "";
+    for (var i = 0; i < text.length; i++) {
+      var c = text.charAt(i);
+      var code = text.charCodeAt(i);
+      if (/[A-Za-z0-9*\-._]/.test(c)) out += c;
+      else if (c === " ") out += "+";
+      else out += "%" + (code < 16 ? "0" : "") + code.toString(16).toUpperCase();
+    }
+    return out;
+  };
+  return pairs.map(function (pair) { return encode(pair[0]) + "=" + encode(pair[1]); }).join("&");
+}
+
+// The request the unit keeps for one message holds at most this much.
+var sendRequestLimit = 5300;
+
 function sendSms() {
   var text = document.getElementById("smsMessage").value.replace(/\r/g, "");
   var numbers = recipientItems(document.getElementById("numbers").value);
@@ -282,7 +315,33 @@ function sendSms() {
   // A contact name travels as the pair "0" and the name.
   form.smsNames.value = names.map(function (name) { return "0^|^" + name; }).join("^|^");
   form.smsGroups.value = groups.join("^|^");
-  form.submit();
+  var pairs = Array.prototype.map.call(form.elements, function (field) { return [field.name, field.value]; });
+  var size = pairs.reduce(function (sum, pair) { return sum + pair[1].length + 16; }, 0);
+  if (size > sendRequestLimit) {
+    alert("The message and its recipients are too long to send at once: shorten the text or send to fewer recipients.");
+    return false;
+  }
+  // Posted in the background, so a refusal leaves the text and the
+  // recipients as they were typed.
+  var button = document.getElementById("sendButton");
+  button.disabled = true;
+  fetch("/cgi-bin/formgate", {
+    method: "POST", credentials: "same-origin",
+    headers: { "Content-Type": "application/x-www-form-urlencoded" }, body: latin1FormBody(pairs),
+  }).then(function (response) {
+    return response.text().then(function (text) {
+      button.disabled = false;
+      var alerts = answerAlerts(text);
+      if (alerts.length > 0) { alert(alerts.join("\n")); return; }
+      // Without a session the answer sends the browser to the login or error page.
+      if (response.redirected && response.url.indexOf("/cgi-bin/") < 0) { go(response.url); return; }
+      if (/window\.location = '\/login\.html'/.test(text)) { go("/login.html"); return; }
+      go(pageLink("smsSend.html") + "&sent");
+    });
+  }).catch(function () {
+    button.disabled = false;
+    alert("The unit did not answer. Try again.");
+  });
   return false;
 }
 

@@ -7,32 +7,14 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import net from "node:net";
 import path from "node:path";
-import { root, base, useBrowser, watchedPage, logIn, at, screenshots, readUnitFile, unitFile } from "./support.mjs";
+import { root, base, useBrowser, watchedPage, logIn, at, screenshots, readUnitFile, unitFile, forwarderFrom } from "./support.mjs";
 
 useBrowser();
 
 const notAllowed = "Not allowed for this user";
 const formgate = base + "/cgi-bin/formgate";
 let otherAddress;
-
-// A second client address: connections to this forwarder reach the web
-// server from 127.0.0.2, as another machine's browser would.
-function forwarderFrom(localAddress) {
-  const target = new URL(base);
-  return new Promise((resolve) => {
-    const server = net.createServer((client) => {
-      const upstream = net.connect({ host: target.hostname, port: Number(target.port || 80), localAddress });
-      const end = () => { client.destroy(); upstream.destroy(); };
-      client.on("error", end);
-      upstream.on("error", end);
-      client.pipe(upstream);
-      upstream.pipe(client);
-    });
-    server.listen(0, "127.0.0.1", () => resolve(server));
-  });
-}
 
 before(async () => { otherAddress = await forwarderFrom("127.0.0.2"); });
 after(() => { otherAddress?.close(); });

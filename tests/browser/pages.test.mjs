@@ -6,31 +6,14 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import net from "node:net";
 import path from "node:path";
-import { root, base, bin, desktop, phone, adminSections, browser, useBrowser, screenshot, modem, submitted, eventually }
+import { root, base, bin, desktop, phone, adminSections, browser, useBrowser, screenshot, modem, submitted, eventually,
+  forwarderFrom }
   from "./support.mjs";
 
 useBrowser();
 
 let otherAddress;
-
-// A second client address: connections to this forwarder reach the web
-// server from 127.0.0.2, as another machine's browser would.
-function forwarderFrom(localAddress) {
-  const target = new URL(base);
-  return new Promise((resolve) => {
-    const server = net.createServer((client) => {
-      const upstream = net.connect({ host: target.hostname, port: Number(target.port || 80), localAddress });
-      const end = () => { client.destroy(); upstream.destroy(); };
-      client.on("error", end);
-      upstream.on("error", end);
-      client.pipe(upstream);
-      upstream.pipe(client);
-    });
-    server.listen(0, "127.0.0.1", () => resolve(server));
-  });
-}
 
 before(async () => { otherAddress = await forwarderFrom("127.0.0.2"); });
 
@@ -166,6 +149,42 @@ test("a Unicode message travels as its characters", async () => {
   const [message] = submitted();
   assert.match(message, /encoding=ucs2 /);
   assert.match(message, / data=041F04400438043204350442002C0020043C04380440 text=Привет, мир$/);
+  await page.context().close();
+});
+
+test("a message the unit refuses stays as typed; one it takes keeps its Latin-1 letters", async () => {
+  modem("clear-submitted");
+  const page = await newPage();
+  const alerts = [];
+  page.removeAllListeners("dialog");
+  page.on("dialog", (dialog) => { alerts.push(dialog.message()); dialog.accept(); });
+  page.on("pageerror", (error) => alerts.push("script error: " + error.message));
+  await logIn(page, "admin", "admin");
+  const sendPage = page.url().replace("home.html", "smsSend.html");
+  await page.goto(sendPage);
+  alerts.length = 0;  // the login's notice of an older session
+  const text = "Caf\u00e9 at 5 \u00a3 & \"more\"";
+  // The unit's refusal, as the form handler answers one.
+  await page.route("**/cgi-bin/formgate", (route) => route.fulfill({
+    status: 200, contentType: "text/html",
+    body: "<html><head><script> alert('Message too long'); </script>" +
+          "<script> window.location = '/smsSend.html?1'; </script></head><body></body></html>",
+  }));
+  await page.fill("#smsMessage", text);
+  await page.fill("#numbers", "+4915100000002");
+  await page.click("#sendButton");
+  await eventually(() => alerts.length === 1, "the refusal's alert");
+  assert.deepEqual(alerts, ["Message too long"]);
+  assert.equal(page.url(), sendPage);
+  assert.equal(await page.inputValue("#smsMessage"), text);
+  assert.equal(await page.inputValue("#numbers"), "+4915100000002");
+  // The same text through the real form handler.
+  await page.unroute("**/cgi-bin/formgate");
+  await Promise.all([page.waitForURL(/\/smsSend\.html\?[0-9]+$/), page.click("#sendButton")]);
+  await page.locator("#sentNotice").waitFor({ state: "visible" });
+  await eventually(() => submitted().length === 1, "the message at the modem");
+  assert.match(submitted()[0], /text=Caf\u00e9 at 5 \u00a3 & "more"$/);
+  assert.deepEqual(alerts, ["Message too long"]);
   await page.context().close();
 });
 

@@ -5,6 +5,7 @@ import { before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import net from "node:net";
 import path from "node:path";
 import { chromium } from "playwright-core";
 
@@ -124,4 +125,22 @@ export async function eventually(check, what, seconds = 20) {
     if (Date.now() > until) assert.fail("gave up waiting for " + what);
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
+}
+
+// A second client address: connections to the forwarder this returns reach
+// the web server from localAddress (such as 127.0.0.2), as another
+// machine's browser would.
+export function forwarderFrom(localAddress) {
+  const target = new URL(base);
+  return new Promise((resolve) => {
+    const server = net.createServer((client) => {
+      const upstream = net.connect({ host: target.hostname, port: Number(target.port || 80), localAddress });
+      const end = () => { client.destroy(); upstream.destroy(); };
+      client.on("error", end);
+      upstream.on("error", end);
+      client.pipe(upstream);
+      upstream.pipe(client);
+    });
+    server.listen(0, "127.0.0.1", () => resolve(server));
+  });
 }
