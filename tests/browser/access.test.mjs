@@ -69,6 +69,26 @@ async function assertSanePage(page, what) {
   assert.ok(heading.trim() !== "", what + ": no heading on " + page.url());
 }
 
+test("every page of the menu opens for the administrator, marked in the menu", async () => {
+  const { page, problems } = await watchedPage();
+  const id = await logIn(page);
+  const entries = await page.evaluate(() => menuEntries);
+  const sections = await page.evaluate(() => menuSections);
+  for (const [file, args, label, , section] of entries) {
+    assert.ok(templateExists(file), file + " exists");
+    await page.goto(at(id, file, args));
+    assert.equal(new URL(page.url()).pathname, "/" + file);
+    await assertSanePage(page, file);
+    const html = await page.content();
+    assert.ok(!/~(webscript|get) /.test(html), file + " has no tag left unexpanded");
+    assert.equal(await page.locator("#mainNav a.active").textContent(), sections.find((s) => s[0] === section)[1], file);
+    assert.equal(await page.locator("#subNav a.active").count() === 0 ? label : await page.locator("#subNav a.active").textContent(), label, file);
+    assert.equal(await page.locator("#loginName").textContent(), "admin");
+    assert.deepEqual(problems, [], file);
+  }
+  await page.context().close();
+});
+
 test("an SMS user meets the access error page on every administrator page and opens his own", async () => {
   const { page, problems } = await watchedPage();
   const id = await logIn(page, "sue", "sue-secret");
