@@ -90,12 +90,16 @@ function valueListText(list, radix) {
   return text;
 }
 
-// Every text area as tall as its text, so a long message reads in full.
+// Every text area as tall as its text, so a message reads in full; one of
+// more than twelve lines scrolls inside its cell instead of stretching the list.
 function fitTextAreas(list) {
   list.querySelectorAll("textarea[readonly]").forEach(function (area) {
     area.rows = 1;
     area.style.height = "auto";
-    area.style.height = area.scrollHeight + "px";
+    var most = (parseFloat(window.getComputedStyle(area).lineHeight) || 23) * 12;
+    area.style.height = Math.min(area.scrollHeight, most) + "px";
+    area.style.overflowY = area.scrollHeight > most ? "auto" : "hidden";
+    area.classList.toggle("clipped", area.scrollHeight > most);
   });
 }
 
