@@ -233,6 +233,50 @@ function recipientItems(text) {
     .filter(function (item) { return item !== ""; });
 }
 
+// --- What was typed, kept over a refused post ---
+
+// Before a form posts, the typed values of the listed fields (never a
+// password) are kept for this page; when the unit refuses and sends the
+// browser back, restoreTypedValues puts them back in place of the stored
+// settings and returns the ids of the fields it changed.
+function typedValuesKey() { return "typed:" + window.location.pathname; }
+
+function keepTypedValues(ids) {
+  var typed = {};
+  ids.forEach(function (id) {
+    var field = document.getElementById(id);
+    if (!field || field.type === "password") return;
+    typed[id] = field.type === "checkbox" || field.type === "radio" ? field.checked : field.value;
+  });
+  try {
+    window.sessionStorage.setItem(typedValuesKey(), JSON.stringify({ at: Date.now(), typed: typed }));
+  } catch (e) { /* private mode: nothing is kept */ }
+}
+
+function restoreTypedValues() {
+  var kept = null;
+  try {
+    kept = JSON.parse(window.sessionStorage.getItem(typedValuesKey()) || "null");
+    window.sessionStorage.removeItem(typedValuesKey());
+  } catch (e) { kept = null; }
+  // A post answered long ago is no longer what the user is looking at.
+  if (!kept || typeof kept.typed !== "object" || Date.now() - kept.at > 120000) return [];
+  var changed = [];
+  Object.keys(kept.typed).forEach(function (id) {
+    var field = document.getElementById(id), value = kept.typed[id];
+    if (!field) return;
+    if (typeof value === "boolean") {
+      if (field.checked === value) return;
+      field.checked = value;
+    } else {
+      if (field.value === value) return;
+      field.value = value;
+    }
+    changed.push(id);
+  });
+  return changed;
+}
+
 // The form handler's alert texts in its answer, unescaped.
 function answerAlerts(text) {
   var alerts = [];

@@ -67,43 +67,9 @@ function orNull(text) { return text === "" ? "NULL" : text; }
 // page the unit answers with. Shown again, the page puts back each value the
 // unit did not take and says so.
 
-var typedKeyPrefix = "smsset-typed:";
-
-function keepTyped(ids) {
-  var typed = {};
-  ids.forEach(function (id) {
-    var field = settingField(id);
-    if (!field || field.type === "password") return;
-    typed[id] = field.type === "checkbox" || field.type === "radio" ? field.checked : field.value.trim();
-  });
-  try {
-    window.sessionStorage.setItem(typedKeyPrefix + window.location.pathname,
-                                  JSON.stringify({ at: Date.now(), typed: typed }));
-  } catch (e) { /* private mode: nothing is kept */ }
-}
-
 function restoreTyped() {
-  var key = typedKeyPrefix + window.location.pathname, kept = null;
-  try {
-    kept = JSON.parse(window.sessionStorage.getItem(key) || "null");
-    window.sessionStorage.removeItem(key);
-  } catch (e) { kept = null; }
-  // A save answered long ago is no longer what the user is looking at.
-  if (!kept || typeof kept.typed !== "object" || Date.now() - kept.at > 120000) return [];
-  var restored = [];
-  Object.keys(kept.typed).forEach(function (id) {
-    var field = settingField(id), value = kept.typed[id];
-    if (!field) return;
-    if (typeof value === "boolean") {
-      if (field.checked === value) return;
-      field.checked = value;
-    } else {
-      if (field.value === value) return;
-      field.value = value;
-    }
-    field.classList.add("unsaved");
-    restored.push(id);
-  });
+  var restored = restoreTypedValues();
+  restored.forEach(function (id) { settingField(id).classList.add("unsaved"); });
   if (restored.length > 0) {
     showSettingsNotice("Not saved: the unit refused the values marked below. They are shown as typed.", true);
   }
@@ -121,7 +87,7 @@ function showSettingsNotice(text, error) {
 
 function saveSettings(commands, next, typedIds) {
   if (commands.length === 0) { showSettingsNotice("Nothing changed: there is nothing to save.", false); return; }
-  keepTyped(typedIds || []);
+  keepTypedValues(typedIds || []);
   postCommands(commands, next);
 }
 

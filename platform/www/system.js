@@ -99,42 +99,10 @@ function trimmedValue(id) { return byId(id).value.trim(); }
 
 // --- Keeping what was typed over a refused post ---
 
-// A refused command brings the browser back to the page with the unit's
-// alert; the fields then show what was typed, not the stored settings.
-function draftKey() { return "draft:" + window.location.pathname; }
-
-function saveDraft(ids) {
-  var draft = { time: Date.now(), values: {} };
-  ids.forEach(function (id) {
-    var field = byId(id);
-    if (!field || field.type === "password") return;
-    draft.values[id] = field.type === "checkbox" ? (field.checked ? "checked" : "") : field.value;
-  });
-  try { window.sessionStorage.setItem(draftKey(), JSON.stringify(draft)); } catch (e) { /* private mode */ }
-}
-
-function restoreDraft() {
-  var text = null;
-  try {
-    text = window.sessionStorage.getItem(draftKey());
-    window.sessionStorage.removeItem(draftKey());
-  } catch (e) { return; }
-  if (!text) return;
-  var draft;
-  try { draft = JSON.parse(text); } catch (e) { return; }
-  if (!draft || Date.now() - draft.time > 120000) return;
-  Object.keys(draft.values).forEach(function (id) {
-    var field = byId(id);
-    if (!field) return;
-    if (field.type === "checkbox") field.checked = draft.values[id] === "checked";
-    else field.value = draft.values[id];
-  });
-}
-
 // Posts the commands, keeping the listed fields' input for a refusal.
 function postSettings(commands, next, keep) {
   if (commands.length === 0) { alert("Nothing was changed."); return false; }
-  saveDraft(keep || []);
+  keepTypedValues(keep || []);
   postCommands(commands, next);
   return false;
 }
@@ -191,7 +159,7 @@ function fillNetwork() {
   setField("hostName", unitValue("hostname"));
   setField("dns1", unitValue("dns1"));
   setField("dns2", unitValue("dns2"));
-  restoreDraft();
+  restoreTypedValues();
 }
 
 function interfaceProblemChecks(ip, mask, gateway) {
@@ -290,7 +258,7 @@ function fillAccess() {
   setField("telnetPort", unitValue("telnet_port"));
   setField("httpPort", unitValue("http_port"));
   setField("dialoutPort", unitValue("dialout_port"));
-  restoreDraft();
+  restoreTypedValues();
 }
 
 function networkChecks(prefix) {
@@ -404,7 +372,7 @@ function fillTime() {
     setField(pair[0], value);
   });
   setText("unitTime", unitValue("sntp_time"));
-  restoreDraft();
+  restoreTypedValues();
   showDaylight();
 }
 
@@ -444,7 +412,7 @@ function fillEmail() {
   setField("smtpPort", unitValue("smtp_port"));
   setField("smtpAuth", unitValue("smtp_auth"));
   setField("smtpUser", unitValue("smtp_user"));
-  restoreDraft();
+  restoreTypedValues();
   showSmtpAuth();
 }
 
