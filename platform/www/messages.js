@@ -49,12 +49,6 @@ function cleanOutbox(user) {
 
 // --- The inbox's modem ---
 
-function modemCount() {
-  var field = document.getElementById("spec_prod_variant");
-  var variant = field ? field.value : "";
-  return variant === "ZTOCT" ? 8 : variant === "ZTQUA" ? 4 : 1;
-}
-
 function showModemInbox(modem) { go(pageLink("smsInbox.html") + "&1&" + modem); }
 
 function showModemChoice() {
@@ -62,14 +56,7 @@ function showModemChoice() {
   var choice = document.getElementById("modemChoice");
   var select = document.getElementById("modemPick");
   if (!choice || !select || count <= 1) return;
-  var current = currentInboxModem();
-  for (var modem = 1; modem <= count; modem++) {
-    var option = document.createElement("option");
-    option.value = String(modem);
-    option.textContent = "Modem " + modem;
-    option.selected = modem === current;
-    select.appendChild(option);
-  }
+  fillModemOptions(select, currentInboxModem());
   choice.hidden = false;
 }
 

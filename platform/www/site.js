@@ -487,10 +487,32 @@ function firstProblem(checks) {
   return "";
 }
 
-function textCounter(field, most) {
+// A description field held to `most` characters, the rest shown in #descLeft.
+function descriptionCounter(field, most) {
   if (field.value.length > most) field.value = field.value.substring(0, most);
   var left = document.getElementById("descLeft");
   if (left) left.textContent = (most - field.value.length) + " characters left";
+}
+
+function textCounter(field, most) { descriptionCounter(field, most); }
+
+// The unit's modem count, from the product variant field of its pages.
+function modemCount() {
+  var field = document.getElementById("spec_prod_variant") || document.getElementsByName("spec_prod_variant")[0];
+  var variant = field ? field.value : "";
+  return variant === "ZTOCT" ? 8 : variant === "ZTQUA" ? 4 : 1;
+}
+
+// One option per modem in `select`, `current` selected.
+function fillModemOptions(select, current) {
+  select.textContent = "";
+  for (var modem = 1; modem <= modemCount(); modem++) {
+    var option = document.createElement("option");
+    option.value = String(modem);
+    option.textContent = "Modem " + modem;
+    option.selected = modem === current;
+    select.appendChild(option);
+  }
 }
 
 function phoneNumberProblem(number) {

@@ -100,22 +100,10 @@ function pageNumberArgument(lowest, highest) {
 
 function modemPage(modem) { return "netCellmodem.html?" + pageUserId() + "&" + modem; }
 
-function modemCount() {
-  var variant = (document.getElementsByName("spec_prod_variant")[0] || {}).value || "";
-  return variant === "ZTOCT" ? 8 : variant === "ZTQUA" ? 4 : 1;
-}
-
 function showModemSelector() {
   var select = settingField("modemSelect");
   if (!select) return;
-  var current = pageNumberArgument(1, 8);
-  for (var modem = 1; modem <= modemCount(); modem++) {
-    var option = document.createElement("option");
-    option.value = String(modem);
-    option.textContent = "Modem " + modem;
-    if (modem === current) option.selected = true;
-    select.appendChild(option);
-  }
+  fillModemOptions(select, pageNumberArgument(1, 8));
   select.addEventListener("change", function () { go("/" + modemPage(select.value)); });
 }
 

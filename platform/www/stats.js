@@ -6,15 +6,6 @@ var svgNamespace = "http://www.w3.org/2000/svg";
 
 // --- Modems ---
 
-// The unit's modem count, from its product variant field.
-function modemCount() {
-  var field = document.getElementById("spec_prod_variant");
-  var variant = field ? field.value : "";
-  if (variant === "ZTOCT") return 8;
-  if (variant === "ZTQUA") return 4;
-  return 1;
-}
-
 // The modem a per-modem page shows: its first page argument, 1 to the count.
 function currentModem() {
   var modem = parseInt(pageArguments()[0], 10);
@@ -26,14 +17,7 @@ function showModemSelector(page) {
   var select = document.getElementById("modemSelect");
   if (!select) return;
   var current = currentModem();
-  select.textContent = "";
-  for (var modem = 1; modem <= modemCount(); modem++) {
-    var option = document.createElement("option");
-    option.value = String(modem);
-    option.textContent = "Modem " + modem;
-    option.selected = modem === current;
-    select.appendChild(option);
-  }
+  fillModemOptions(select, current);
   select.disabled = modemCount() === 1;
   select.onchange = function () { go(pageLink(page) + "&" + select.value); };
   document.querySelectorAll(".modemNumber").forEach(function (place) { place.textContent = String(current); });

@@ -89,12 +89,6 @@ function textCounter(form, most, kind) {
   }
 }
 
-function descriptionCounter(field, most) {
-  if (field.value.length > most) field.value = field.value.substring(0, most);
-  var left = document.getElementById("descLeft");
-  if (left) left.textContent = (most - field.value.length) + " characters left";
-}
-
 function countAll(form) {
   if (!form || !form.elements.sms) return;
   var kinds = form.elements.trigmsg ? [1, 2] : form.elements.action ? [3] : [4];
