@@ -358,7 +358,28 @@ var sntpOthers = [["startOrdinal", "start_ordinal"], ["startMonth", "start_month
                   ["startTime", "start_time"], ["endOrdinal", "end_ordinal"], ["endMonth", "end_month"],
                   ["endWeekday", "end_weekday"], ["endTime", "end_time"]];
 
+// The choices of the summer rule's start and end.
+var daylightChoices = {
+  Ordinal: ["first", "second", "third", "fourth", "last"],
+  Weekday: ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"],
+  Month: ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"],
+};
+
+function fillDaylightChoices() {
+  ["start", "end"].forEach(function (prefix) {
+    Object.keys(daylightChoices).forEach(function (kind) {
+      var select = byId(prefix + kind);
+      daylightChoices[kind].forEach(function (word) {
+        var option = document.createElement("option");
+        option.textContent = word;
+        select.appendChild(option);
+      });
+    });
+  });
+}
+
 function fillTime() {
+  fillDaylightChoices();
   setField("sntpStatus", unitValue("sntp_status"));
   sntpGeneral.concat(sntpOthers).forEach(function (pair) {
     var field = byId(pair[0]);

@@ -70,6 +70,17 @@ test("every system page opens for the administrator and shows what the unit hold
     await openLoaded(page, id, "adminTime.html");
     assert.notEqual(await page.locator("#sntpServer").inputValue(), "");
     assert.match(await page.locator("#unitTime").textContent(), /[0-9]{2}:[0-9]{2}:[0-9]{2}/);
+    // Summer time shows its rules, each choice once.
+    await page.check("#sntpDaylight");
+    assert.ok(await page.locator("#daylightRules").isVisible());
+    for (const prefix of ["start", "end"]) {
+      assert.deepEqual(await page.locator("#" + prefix + "Ordinal option").allTextContents(),
+                       ["first", "second", "third", "fourth", "last"]);
+      assert.equal(await page.locator("#" + prefix + "Weekday option").count(), 7);
+      assert.equal(await page.locator("#" + prefix + "Month option").count(), 12);
+    }
+    await screenshots(page, "time-summer");
+    await page.uncheck("#sntpDaylight");
 
     await openLoaded(page, id, "adminEmail.html");
     assert.ok((await page.locator("#recipients option").allTextContents()).map((t) => t.trim()).includes(hostile));
