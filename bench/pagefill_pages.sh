@@ -26,30 +26,15 @@ ZEPT_BIN_DIR="$build/bin" "$repo/scripts/mkroot" "$root" >/dev/null
 export ZEPT_ROOT=$root ZEPT_TIME_SCALE=1 LC_ALL=C
 "$root/bin/cfgd" 2>/dev/null &
 "$root/bin/msgcore" 2>/dev/null &
-python3 - "$root" "$runs" <<'PY'
-import json, os, socket, subprocess, sys, time
+ZEPT_BENCH_DIR="$repo/bench" python3 - "$root" "$runs" <<'PY'
+import json, os, subprocess, sys, time
 
 root, runs = sys.argv[1], int(sys.argv[2])
 say = lambda text: print(text, file=sys.stderr, flush=True)
 
-def gui(command, wait=10.0):
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.settimeout(wait)
-    data = command.encode()
-    s.sendto(str(len(data)).encode().ljust(6, b"\0"), ("127.0.0.1", 20205))
-    s.sendto(data, ("127.0.0.1", 20205))
-    try:
-        return s.recv(1024).split(b"\0")[0].decode(errors="replace")
-    except socket.timeout:
-        return None
-    finally:
-        s.close()
-
-for _ in range(300):
-    if gui("get-sms total-entries phone_book^|^", 0.2) is not None:
-        break
-else:
-    sys.exit("bench: msgcore did not answer")
+sys.path.insert(0, os.environ["ZEPT_BENCH_DIR"])
+from msgcore_gui import gui, wait_for_msgcore
+wait_for_msgcore()
 say("bench: adding 20000 contacts")
 for i in range(20000):
     reply = gui("add-sms phone_book Person%05d^|^+44770%06d^|^^|^" % (i, i))

@@ -38,36 +38,21 @@ conf=$("$repo/platform/web/web-config" "$root")
 printf 'mimetype.assign += (".htm" => "text/html; charset=ISO-8859-1")\n' >>"$conf"
 lighttpd -D -f "$conf" 2>/dev/null &
 
-python3 - "$root" <<'PY'
-import http.client, socket, struct, sys, time
+ZEPT_BENCH_DIR="$repo/bench" python3 - "$root" <<'PY'
+import http.client, os, struct, sys, time
 root = sys.argv[1]
 
-def gui(command, wait=60.0):
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.settimeout(wait)
-    data = command.encode()
-    s.sendto(str(len(data)).encode().ljust(6, b"\0"), ("127.0.0.1", 20205))
-    s.sendto(data, ("127.0.0.1", 20205))
-    try:
-        return s.recv(1024).split(b"\0")[0].decode(errors="replace")
-    except socket.timeout:
-        return None
-    finally:
-        s.close()
-
-for _ in range(300):
-    if gui("get-sms total-entries phone_book^|^", 0.2) is not None:
-        break
-else:
-    sys.exit("bench: msgcore did not answer")
+sys.path.insert(0, os.environ["ZEPT_BENCH_DIR"])
+from msgcore_gui import gui, wait_for_msgcore
+wait_for_msgcore()
 # The book comes in as one CSV import: first name and number.
 with open(root + "/var/run/AddressBook.csv", "w") as f:
     for i in range(20000):
         f.write("Person%05d,+44770%06d\n" % (i, i))
 with open(root + "/var/run/csv_frmt.dat", "w") as f:
     f.write("1\n-1\n2\n-1\n")
-gui("CSVFILE")
-total = gui("get-sms total-entries phone_book^|^")
+gui("CSVFILE", 60.0)
+total = gui("get-sms total-entries phone_book^|^", 60.0)
 if total != "20000":
     sys.exit("bench: the book holds %r contacts, not 20000" % total)
 print("bench: 20000 contacts in the book", file=sys.stderr)
